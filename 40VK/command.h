@@ -1,0 +1,5 @@
+// The command sequencer: write, read, save, load and exit, one step per key.
+#pragma once
+
+void setcom();
+void comsave();

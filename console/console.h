@@ -1,0 +1,36 @@
+// The platform services that the editor, the drivers and the array programmer call. They stand in
+// for the PC's BIOS keyboard, its text console, the port registers, the interval timer with its
+// interrupt vector, and the processor's software delay loop. Which screen, keyboard, adapter and
+// clock lie behind them is chosen once at start-up (console/platform.h).
+#pragma once
+
+#include <cstdint>
+
+// Keyboard: 16-bit key codes, scan code in the high byte, character in the low byte.
+std::uint16_t kbd_read();  // waits for the next keystroke and removes it
+bool kbd_ready();          // a keystroke is waiting (it stays waiting)
+
+// Text console of 80 x 25 cells; positions are (column, row) counted from (1, 1).
+void con_clear();                   // every cell a space in the current attribute, cursor to (1, 1)
+void con_goto(int column, int row);
+void con_write(const char* text);   // code page 437 text at the cursor; the cursor follows it
+void con_putc(char c);
+void con_attr(std::uint8_t attr);   // background in the high nibble, foreground in the low one
+
+// Port byte I/O: the parallel port at 0x378-0x37A, the interval timer at 0x40-0x43 and the
+// interrupt controller's command port 0x20.
+std::uint8_t port_in(std::uint16_t port);
+void port_out(std::uint16_t port, std::uint8_t value);
+
+// Interrupt vectors. Only vector 8 (the interval timer) is served.
+using isr_t = void (*)();
+isr_t irq_getvect(int vector);
+void irq_setvect(int vector, isr_t handler);
+
+// Waits for the next interrupt of the interval timer and runs the handler of vector 8, as a
+// processor halted with interrupts enabled does.
+void cpu_wait_irq();
+
+// The processor's software delay loop: `passes` passes of a loop that counts down, each lasting
+// 1/16000 ms (62.5 ns).
+void cpu_delay_loop(std::uint32_t passes);

@@ -1,0 +1,111 @@
+// Start-up of the platform layer: the screen model, the front end that shows it and supplies the
+// keys, the adapter behind the parallel-port registers, and the clock that paces the delays.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace platform {
+
+inline constexpr int columns = 80;
+inline constexpr int rows = 25;
+
+// The screen model: 80 x 25 cells of a code page 437 character and an attribute, and the cursor.
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+};
+
+struct Screen {
+  Cell cell[rows][columns];
+  int cursor_column = 1;  // 1-based
+  int cursor_row = 1;
+  std::uint8_t attr = 0x07;  // the DOS console's start attribute: light grey on black
+
+  void clear();
+  void write(std::uint8_t ch);
+  // Row r (1-based) as text, code page 437 bytes as they are.
+  std::string text(int row) const;
+  const Cell& at(int column, int row) const { return cell[row - 1][column - 1]; }
+};
+
+Screen& screen();
+
+// Where the keys come from, and where the screen is shown.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  virtual std::uint16_t read_key() = 0;
+  virtual bool key_ready() = 0;
+  // Shows the screen model (a terminal front end draws it; a headless one has nothing to do).
+  virtual void present() {}
+};
+
+// The headless front end for tests: keys come from a scripted queue. Reading from an empty queue
+// throws KeysExhausted, so a test whose script ends early stops instead of hanging.
+struct KeysExhausted {};
+
+class ScriptedKeys : public Frontend {
+ public:
+  std::deque<std::uint16_t> queue;
+  std::uint16_t read_key() override;
+  bool key_ready() override { return !queue.empty(); }
+};
+
+// What lies behind the three parallel-port registers.
+class PortBackend {
+ public:
+  virtual ~PortBackend() = default;
+  virtual std::uint8_t in(std::uint16_t port) = 0;
+  virtual void out(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+// Time for the delays and the simulated chips, in nanoseconds.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint64_t now() = 0;
+  // Returns at `deadline` or within a few microseconds after it, never before.
+  virtual void wait_until(std::uint64_t deadline) = 0;
+};
+
+// The monotonic clock of the machine: long waits sleep most of their length and spin at the end.
+class RealClock : public Clock {
+ public:
+  std::uint64_t now() override;
+  void wait_until(std::uint64_t deadline) override;
+};
+
+// A clock that advances instead of waiting: a whole transfer takes no real time.
+class VirtualClock : public Clock {
+ public:
+  std::uint64_t t = 0;
+  std::uint64_t now() override { return t; }
+  void wait_until(std::uint64_t deadline) override {
+    if (deadline > t) t = deadline;
+  }
+};
+
+void install(Frontend* frontend, PortBackend* port, Clock* clock);
+Frontend& frontend();
+PortBackend& port();
+Clock& clock();
+
+// Counts of what the delays did, for tests and benchmarks.
+struct DelayStats {
+  std::uint64_t loop_calls = 0;   // calls of cpu_delay_loop
+  std::uint64_t loop_passes = 0;  // passes of the software loop, summed
+  std::uint64_t timer_irqs = 0;   // interrupts of the interval timer delivered
+};
+DelayStats& delay_stats();
+
+// The interval timer's and the interrupt vectors' start values: no handler on vector 8, the
+// timer stopped. Tests call it between cases.
+void reset_timer();
+
+// Nanoseconds of `counts` periods of the 1.193182 MHz timer clock, rounded up.
+std::uint64_t timer_counts_ns(std::uint64_t counts);
+inline constexpr std::uint64_t loop_pass_ps = 62500;  // one software-loop pass, in picoseconds
+
+}  // namespace platform

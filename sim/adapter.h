@@ -1,0 +1,57 @@
+// The simulated programming adapter: the three parallel-port registers, the power line, and the
+// chips of the simulated pager, which see only the adapter's lines and the time of each change.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace sim {
+
+// Bits of the data register (0x378).
+inline constexpr std::uint8_t line_reset = 0x01, line_scl = 0x02, line_sda = 0x04,
+                              line_clock = 0x08, line_data_enable = 0x10, line_write_data = 0x20,
+                              line_mhz_enable = 0x40, line_p09 = 0x80;
+// Bit of the control register (0x37A).
+inline constexpr std::uint8_t line_p16 = 0x04;
+// Bits of the status register (0x379): pin 12, pin 10, pin 11 (inverted by the port).
+inline constexpr std::uint8_t status_power = 0x20, status_pin10 = 0x40, status_pin11_inv = 0x80;
+
+// A chip on the adapter. It follows the output lines and drives the input lines.
+class Chip {
+ public:
+  virtual ~Chip() = default;
+  // Called after every write to the data or control register, at time t (ns).
+  virtual void lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) = 0;
+  // What the chip drives on pin 10 (SDA, wired AND with the adapter's SDA line) and pin 11:
+  // true for high or released.
+  virtual bool pin10(std::uint64_t t) { (void)t; return true; }
+  virtual bool pin11(std::uint64_t t) { (void)t; return true; }
+};
+
+// Watches every change of the lines, for a waveform trace.
+class Watcher {
+ public:
+  virtual ~Watcher() = default;
+  virtual void sample(std::uint64_t t, std::uint8_t data, std::uint8_t control,
+                      std::uint8_t status) = 0;
+};
+
+class Adapter : public platform::PortBackend {
+ public:
+  bool power = true;             // pin 12: the pager's supply
+  std::vector<Chip*> chips;      // the simulated pager
+  Watcher* watcher = nullptr;
+  std::uint8_t data = 0;         // the data register's latch
+  std::uint8_t control = 0;      // the control register's latch
+
+  std::uint8_t in(std::uint16_t port) override;
+  void out(std::uint16_t port, std::uint8_t value) override;
+  std::uint8_t status();
+
+ private:
+  std::uint64_t now() { return platform::clock().now(); }
+};
+
+}  // namespace sim
