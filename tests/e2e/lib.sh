@@ -1,0 +1,53 @@
+# Shared helpers of the end-to-end tests: a private tmux server, a pane of a given size, and
+# polling of the pane's text. Source it; call e2e_start with the pane size and the command.
+set -euo pipefail
+
+build=${1:?usage: $0 BUILD_DIR}
+build=$(cd "$build" && pwd)
+sock="k40e2e-$$-$RANDOM"
+work=$(mktemp -d)
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- pane ---" >&2
+  tmux -L "$sock" capture-pane -p -t e2e >&2 2>/dev/null || true
+  exit 1
+}
+
+# e2e_start COLUMNS ROWS COMMAND: runs COMMAND in a new pane; its exit status lands in $work/status.
+e2e_start() {
+  local cols=$1 rows=$2
+  shift 2
+  tmux -L "$sock" -f /dev/null new-session -d -s e2e -x "$cols" -y "$rows" \
+    "cd '$work' && TERM=xterm-256color $*; echo \$? > '$work/status'; sleep 30"
+}
+
+screen_text() { tmux -L "$sock" capture-pane -p -t e2e; }
+
+# wait_for TEXT [SECONDS]: waits until the pane shows TEXT.
+wait_for() {
+  local text=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    screen_text | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "the pane never showed: $text"
+}
+
+keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
+
+# wait_exit STATUS [SECONDS]: waits for the program to end with STATUS.
+wait_exit() {
+  local want=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [ -s "$work/status" ]; then
+      local got
+      got=$(cat "$work/status")
+      [ "$got" = "$want" ] || fail "exit status $got, expected $want"
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "the program did not end"
+}

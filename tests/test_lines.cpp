@@ -1,0 +1,172 @@
+// The adapter's line operations, the paced delay at every speed, and the line levels the editor's
+// start-up leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "40VK/editor.h"
+#include "40VK/k40eedi.h"
+#include "AT24C02/at24c02.h"
+#include "DELAY/delay.h"
+#include "PCF5001/pcf5001.h"
+#include "tests/support/rig.h"
+
+namespace {
+
+using rig::RigTest;
+
+struct LineOp {
+  const char* name;
+  void (*op)();
+  std::uint16_t reg;
+  std::uint8_t mask;
+  bool sets;
+};
+
+const LineOp line_ops[] = {
+    {"set_reset", set_reset, 0x378, 0x01, true},
+    {"clr_reset", clr_reset, 0x378, 0x01, false},
+    {"set_scl", set_scl, 0x378, 0x02, true},
+    {"clr_scl", clr_scl, 0x378, 0x02, false},
+    {"set_sda", set_sda, 0x378, 0x04, true},
+    {"clr_sda", clr_sda, 0x378, 0x04, false},
+    {"set_clock", set_clock, 0x378, 0x08, true},
+    {"clr_clock", clr_clock, 0x378, 0x08, false},
+    {"set_data_enable", set_data_enable, 0x378, 0x10, true},
+    {"clr_data_enable", clr_data_enable, 0x378, 0x10, false},
+    {"set_write_data", set_write_data, 0x378, 0x20, true},
+    {"clr_write_data", clr_write_data, 0x378, 0x20, false},
+    {"set_mhz_enable", set_mhz_enable, 0x378, 0x40, true},
+    {"clr_mhz_enable", clr_mhz_enable, 0x378, 0x40, false},
+    {"set_p09", set_p09, 0x378, 0x80, true},
+    {"clr_p09", clr_p09, 0x378, 0x80, false},
+    {"set_p16", set_p16, 0x37A, 0x04, true},
+    {"clr_p16", clr_p16, 0x37A, 0x04, false},
+};
+
+TEST_F(RigTest, EachLineOperationChangesOnlyItsOwnBit) {
+  for (const auto& l : line_ops) {
+    for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x5A}}) {
+      rig.adapter.data = start;
+      rig.adapter.control = start;
+      l.op();
+      const std::uint8_t changed = l.sets ? static_cast<std::uint8_t>(start | l.mask)
+                                          : static_cast<std::uint8_t>(start & ~l.mask);
+      EXPECT_EQ(rig.adapter.data, l.reg == 0x378 ? changed : start) << l.name;
+      EXPECT_EQ(rig.adapter.control, l.reg == 0x37A ? changed : start) << l.name;
+    }
+  }
+}
+
+TEST_F(RigTest, OnlyTheTwoWireLinesWaitAfterAChange) {
+  syncdelay = 5;  // timer-paced: every count is one period of the 1.193182 MHz clock
+  for (const auto& l : line_ops) {
+    const std::string name = l.name;
+    const std::uint64_t before = rig.clock.now();
+    l.op();
+    const std::uint64_t waited = rig.clock.now() - before;
+    std::uint64_t counts = 0;
+    if (name.ends_with("_scl")) counts = 32;
+    if (name.ends_with("_sda")) counts = 16;
+    EXPECT_EQ(waited, platform::timer_counts_ns(counts)) << name;
+  }
+}
+
+// A chip that drives the two data inputs to chosen levels.
+struct DrivenInputs : sim::Chip {
+  bool sda = true, out11 = true;
+  void lines(std::uint64_t, std::uint8_t, std::uint8_t) override {}
+  bool pin10(std::uint64_t) override { return sda; }
+  bool pin11(std::uint64_t) override { return out11; }
+};
+
+TEST_F(RigTest, InputsReadTheirStatusBits) {
+  DrivenInputs chip;
+  rig.adapter.chips.push_back(&chip);
+
+  rig.adapter.data = 0x00;  // SDA held low by the adapter itself
+  EXPECT_EQ(rd_sda(), 1);   // reading releases SDA first
+  EXPECT_EQ(rig.adapter.data & 0x04, 0x04);
+  chip.sda = false;
+  EXPECT_EQ(rd_sda(), 0);
+
+  rig.adapter.data = 0xFF;
+  EXPECT_EQ(read_data(), 0);  // pin 11 high reads 0
+  EXPECT_EQ(rig.adapter.data & 0x10, 0);  // data_enable taken low before sampling
+  chip.out11 = false;
+  EXPECT_EQ(read_data(), 1);
+
+  EXPECT_EQ(power_detect(), 1);
+  rig.adapter.power = false;
+  EXPECT_EQ(power_detect(), 0);
+}
+
+TEST_F(RigTest, AnEmptyAdapterReadsSdaHighAndPin11High) {
+  EXPECT_EQ(rd_sda(), 1);
+  EXPECT_EQ(read_data(), 0);
+  EXPECT_EQ(power_detect(), 1);
+}
+
+// Software-loop speeds: count x (speed / 1193) passes of 62.5 ns each.
+TEST_F(RigTest, SoftwareLoopSpeedsRunTheirNumberOfPasses) {
+  const std::uint32_t factor[5] = {3, 6, 13, 26, 53};
+  const std::uint16_t counts[] = {0, 1, 16, 32, 49, 78, 1193, 11931, 24219, 65535};
+  for (std::uint8_t speed = 0; speed < 5; ++speed) {
+    syncdelay = speed;
+    for (std::uint16_t n : counts) {
+      auto& stats = platform::delay_stats();
+      const std::uint64_t passes_before = stats.loop_passes;
+      const std::uint64_t t0 = rig.clock.now();
+      delayusingrtc(static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n & 0xFF));
+      const std::uint64_t passes = stats.loop_passes - passes_before;
+      EXPECT_EQ(passes, std::uint64_t{n} * factor[speed]) << "speed " << int(speed) << " count " << n;
+      EXPECT_EQ(rig.clock.now() - t0, (passes * 62500 + 999) / 1000) << "speed " << int(speed);
+    }
+  }
+  EXPECT_EQ(platform::delay_stats().timer_irqs, 0u);
+}
+
+TEST_F(RigTest, InterruptSpeedWaitsForOneTimerPeriodAndRestoresTheVector) {
+  static int ticks = 0;
+  isr_t previous = [] { ++ticks; };
+  irq_setvect(8, previous);
+  syncdelay = 5;
+  // The counts the drivers use, with their lengths at 1.193182 MHz in nanoseconds, rounded up.
+  const struct { std::uint8_t h, l; std::uint64_t ns; } cases[] = {
+      {0x00, 0x20, 26820}, {0x00, 0x10, 13410},   {0x04, 0xA9, 999848}, {0x5E, 0x9B, 20297826},
+      {0x00, 0x31, 41067}, {0x00, 0x4E, 65372},   {0x2E, 0x9B, 9999313}};
+  for (const auto& c : cases) {
+    const std::uint64_t t0 = rig.clock.now();
+    delayusingrtc(c.h, c.l);
+    EXPECT_EQ(rig.clock.now() - t0, c.ns) << "count " << (c.h * 256 + c.l);
+    EXPECT_EQ(irq_getvect(8), previous);
+    EXPECT_EQ(irqdelay, 1);
+  }
+  EXPECT_EQ(ticks, 0);  // the delay's own handler took the interrupts, not the saved one
+  EXPECT_EQ(platform::delay_stats().timer_irqs, 7u);
+  EXPECT_EQ(platform::delay_stats().loop_passes, 0u);
+}
+
+TEST_F(RigTest, AChangeOfSpeedTakesEffectAtTheNextDelay) {
+  syncdelay = 0;
+  delayusingrtc(0, 100);
+  syncdelay = 4;
+  delayusingrtc(0, 100);
+  EXPECT_EQ(platform::delay_stats().loop_passes, 300u + 5300u);
+}
+
+TEST_F(RigTest, StartUpRestsTheLinesAtSpeedZeroBeforeTheDefaultsLoad) {
+  rig.adapter.data = 0x00;
+  rig.adapter.control = 0xFF;
+  EXPECT_THROW(k40eedi(), platform::KeysExhausted);
+  // reset high, SCL high, SDA high, clock low, data_enable high, write_data high, mhz_enable low,
+  // p09 high; p16 low.
+  EXPECT_EQ(rig.adapter.data, 0xB7);
+  EXPECT_EQ(rig.adapter.control & 0x04, 0);
+  // reset_5001 (49 + 100 x 11931 counts) and release_pin (two SCL and two SDA changes), all at
+  // "High 1", three passes per count.
+  EXPECT_EQ(platform::delay_stats().loop_passes, 3u * (49u + 100u * 11931u + 2u * 32u + 2u * 16u));
+  EXPECT_EQ(syncdelay, 2);
+}
+
+}  // namespace
