@@ -250,9 +250,8 @@ void Terminal::present() {
   if (too_small()) {
     char msg[160];
     std::snprintf(msg, sizeof msg,
-                  "The terminal is %d x %d; this program needs 80 x 25. Please enlarge it "
-                  "(keys are ignored until then).",
-                  COLS, LINES);
+                  "Terminal too small (%d x %d): enlarge it to 80 x 25. Keys are ignored.", COLS,
+                  LINES);
     mvaddnstr(0, 0, msg, COLS);
     curs_set(0);
     refresh();

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start 70 20 "'$build/k40eedi-sim' 2> '$work/stderr'"
-wait_for "this program needs 80 x 25"
+wait_for "enlarge it to 80 x 25"
 tmux -L "$sock" resize-window -t e2e -x 80 -y 25
 wait_for "P.1 CAP CODE"
 pid=$(pgrep -f "^$build/k40eedi-sim" | head -1)
