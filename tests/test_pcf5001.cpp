@@ -57,7 +57,7 @@ class PcfTest : public rig::RigTest {
     t_before = rig.clock.now();
   }
 
-  // The data register before each rising clock edge's write and after it.
+  // The data register as each rising clock edge left it.
   std::vector<std::uint8_t> at_rising_edges() const {
     std::vector<std::uint8_t> r;
     std::uint8_t prev = data_before;
