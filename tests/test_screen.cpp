@@ -173,7 +173,7 @@ TEST_F(RigTest, PageTwoAndThreeValuesStandWhereTheirFieldsAre) {
   dispmenu();
   dispconfig();
   EXPECT_EQ(rig.text(23, 4, 20), "  - KAV ORBA40TX -  ");
-  EXPECT_EQ(rig.text(3, 16, 69), "Pub. call number  : VISIBLE                Channel frequency : 00000000 MHz");
+  EXPECT_EQ(rig.text(3, 16, 69), "Pub. call number  : VISIBLE          Channel frequency : 00000000 MHz");
   EXPECT_EQ(rig.text(23, 8, 40), "005 sec, RANGE: 1-255 sec / 0: ALWAYS ON");
   EXPECT_EQ(rig.text(60, 9, 6), "32 sec");
   EXPECT_EQ(rig.text(23, 10, 9), "Speed 3  ");
