@@ -1,0 +1,375 @@
+// Field selection: the arrow keys on the three pages, the page keys, the command keys, and the
+// folder correction that runs when a Length field is left.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "40VK/config.h"
+#include "40VK/edit.h"
+#include "40VK/editor.h"
+#include "tests/edit_script.h"
+
+namespace {
+
+using edit_test::EditorTest;
+using edit_test::go_to;
+
+struct Field {
+  std::uint8_t mode, submode;
+  bool operator==(const Field&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Field& f) {
+  return os << "mode " << int(f.mode) << " submode " << int(f.submode);
+}
+
+const char* name_of(std::uint16_t k) {
+  switch (k) {
+    case key::down: return "Down";
+    case key::up: return "Up";
+    case key::left: return "Left";
+    case key::right: return "Right";
+    case key::pgup: return "PgUp";
+    case key::pgdn: return "PgDn";
+    case key::esc: return "Esc";
+    case key::f2: return "F2";
+    case key::f4: return "F4";
+    default: return "key";
+  }
+}
+
+// One key from a start field; where the cursor is after it.
+struct Step {
+  Field from;
+  std::uint16_t k;
+  Field to;
+};
+
+class Navigation : public EditorTest {
+ protected:
+  // Plays one key from `from` and returns the field selected afterwards.
+  Field after(const Field& from, std::uint16_t k, std::uint8_t column = 'L') {
+    program_startvalues();
+    initram();
+    modelr = column;
+    go_to(from.mode, from.submode);
+    keycode = k;
+    setmode_();
+    EXPECT_EQ(work, 0) << name_of(k) << " is a navigation key";
+    return Field{mode, submode};
+  }
+};
+
+TEST_F(Navigation, PageOneWrapsTheFieldsAndTheAddresses) {
+  const Step steps[] = {
+      {{0, 0}, key::down, {1, 0}},  {{5, 2}, key::down, {6, 2}}, {{6, 3}, key::down, {0, 3}},
+      {{1, 1}, key::up, {0, 1}},    {{0, 2}, key::up, {6, 2}},   {{3, 0}, key::right, {3, 1}},
+      {{0, 3}, key::right, {0, 0}}, {{6, 2}, key::left, {6, 1}}, {{2, 0}, key::left, {2, 3}},
+  };
+  for (const Step& s : steps)
+    EXPECT_EQ(after(s.from, s.k), s.to) << name_of(s.k) << " from " << s.from;
+}
+
+TEST_F(Navigation, PageTwoWrapsInsideABlockAndBetweenBlocks) {
+  const Step steps[] = {
+      // Down and Up walk Title, Length, Active, then the folder four on or back.
+      {{7, 5}, key::down, {8, 5}},
+      {{8, 5}, key::down, {9, 5}},
+      {{9, 1}, key::down, {7, 5}},
+      {{9, 9}, key::down, {7, 13}},
+      {{9, 13}, key::down, {7, 1}},  // last block to first
+      {{9, 15}, key::down, {7, 3}},
+      {{9, 6}, key::up, {8, 6}},
+      {{8, 6}, key::up, {7, 6}},
+      {{7, 6}, key::up, {9, 2}},
+      {{7, 2}, key::up, {9, 14}},  // first block to last
+      {{7, 0}, key::up, {9, 12}},
+      // Left and Right never leave the block.
+      {{7, 0}, key::right, {7, 1}},
+      {{8, 3}, key::right, {8, 0}},
+      {{7, 7}, key::right, {7, 4}},
+      {{9, 11}, key::right, {9, 8}},
+      {{7, 15}, key::right, {7, 12}},
+      {{9, 5}, key::right, {9, 6}},
+      {{7, 0}, key::left, {7, 3}},
+      {{8, 4}, key::left, {8, 7}},
+      {{9, 8}, key::left, {9, 11}},
+      {{7, 12}, key::left, {7, 15}},
+      {{7, 14}, key::left, {7, 13}},
+  };
+  for (const Step& s : steps)
+    EXPECT_EQ(after(s.from, s.k), s.to) << name_of(s.k) << " from " << s.from;
+}
+
+// Page 3: where Down and Up go with modelr 'L' and 'R', and where Left or Right goes (0: stays).
+struct Row3 {
+  std::uint8_t mode, down_l, down_r, up_l, up_r, side;
+};
+
+constexpr Row3 page3[] = {
+    {10, 11, 24, 23, 23, 0},  {11, 12, 12, 10, 10, 24}, {12, 13, 13, 11, 11, 25},
+    {13, 14, 14, 12, 12, 26}, {14, 15, 27, 13, 26, 0},  {15, 16, 16, 14, 14, 27},
+    {16, 17, 17, 15, 15, 28}, {17, 18, 18, 16, 16, 29}, {18, 19, 19, 17, 17, 30},
+    {19, 20, 20, 18, 18, 31}, {20, 21, 21, 19, 19, 32}, {21, 22, 22, 20, 20, 33},
+    {22, 23, 23, 21, 21, 34}, {23, 10, 10, 22, 34, 0},  {24, 25, 25, 10, 10, 11},
+    {25, 26, 26, 24, 24, 12}, {26, 14, 14, 25, 25, 13}, {27, 28, 28, 14, 14, 15},
+    {28, 29, 29, 27, 27, 16}, {29, 30, 30, 28, 28, 17}, {30, 31, 31, 29, 29, 18},
+    {31, 32, 32, 30, 30, 19}, {32, 33, 33, 31, 31, 20}, {33, 34, 34, 32, 32, 21},
+    {34, 23, 23, 33, 33, 22},
+};
+
+TEST_F(Navigation, PageThreeFollowsItsTableInBothColumns) {
+  for (const Row3& r : page3) {
+    for (std::uint8_t column : {std::uint8_t{'L'}, std::uint8_t{'R'}}) {
+      const bool right = column == 'R';
+      EXPECT_EQ(after({r.mode, 0}, key::down, column).mode, right ? r.down_r : r.down_l)
+          << "Down from " << int(r.mode) << " with " << column;
+      EXPECT_EQ(modelr, column) << "Down changes no column";
+      EXPECT_EQ(after({r.mode, 0}, key::up, column).mode, right ? r.up_r : r.up_l)
+          << "Up from " << int(r.mode) << " with " << column;
+      EXPECT_EQ(modelr, column);
+      if (r.mode == 10) continue;  // Left and Right move inside the hello message
+      for (std::uint16_t k : {key::left, key::right}) {
+        const std::uint8_t to = after({r.mode, 0}, k, column).mode;
+        if (r.side == 0) {
+          EXPECT_EQ(to, r.mode) << name_of(k) << " keeps " << int(r.mode);
+          EXPECT_EQ(modelr, column) << name_of(k) << " on " << int(r.mode);
+        } else {
+          EXPECT_EQ(to, r.side) << name_of(k) << " from " << int(r.mode);
+          EXPECT_EQ(modelr, r.side >= 24 ? 'R' : 'L') << name_of(k) << " from " << int(r.mode);
+        }
+        EXPECT_EQ(submode, 0);
+      }
+    }
+  }
+}
+
+TEST_F(EditorTest, LeftAndRightMoveInsideTheHelloMessageAndWrap) {
+  script.keys({key::left})
+      .then([] {
+        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(digit, 19);
+      })
+      .keys({key::right})
+      .then([this] {
+        EXPECT_EQ(digit, 0);
+        EXPECT_EQ(cursor_column(), 23);
+      })
+      .keys({key::right, key::right, key::right})
+      .then([this] {
+        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(digit, 3);
+        EXPECT_EQ(cursor_column(), 26);
+        EXPECT_EQ(cursor_row(), 4);
+        EXPECT_EQ(modelr, 'L');
+      })
+      .text("x")
+      .keys({key::left, key::left})
+      .text("y");
+  run_from(10);
+  EXPECT_EQ(std::string(hellomsg), "  yxKAV ORBA40TX -  ");
+  EXPECT_EQ(rig.text(23, 4, 20), "  yxKAV ORBA40TX -  ");
+}
+
+TEST_F(EditorTest, ModelrLeadsDownTheRightColumnAndSurvivesPageChanges) {
+  // From page 1: PgDn twice reaches the options. Down, Right lands on Message tone B.
+  script.keys({key::pgdn, key::pgdn, key::down, key::right})
+      .then([] { EXPECT_EQ(mode, 24); })
+      .keys({key::down})
+      .then([] { EXPECT_EQ(mode, 25); })
+      .keys({key::down})
+      .then([] { EXPECT_EQ(mode, 26); })
+      .keys({key::down})
+      .then([] { EXPECT_EQ(mode, 14); })
+      .keys({key::down})
+      .then([this] {
+        EXPECT_EQ(mode, 27);
+        EXPECT_EQ(cursor_column(), 60);
+        EXPECT_EQ(cursor_row(), 9);
+      })
+      .keys({key::pgup, key::pgdn})
+      .then([] {
+        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(modelr, 'R');
+      })
+      .keys({key::down});
+  run();
+  EXPECT_EQ(mode, 24);
+  EXPECT_EQ(cursor_column(), 60);
+  EXPECT_EQ(cursor_row(), 5);
+}
+
+TEST_F(EditorTest, SideKeysOnTheHoldTimeStartANewEntry) {
+  script.text("1").keys({key::right}).then([] {
+    EXPECT_EQ(mode, 14);
+    EXPECT_EQ(digit, 0);
+  });
+  script.text("2");
+  run_from(14);
+  EXPECT_STREQ(lcdholdtime, "200");
+}
+
+struct PageCase {
+  Field from;
+  std::uint16_t k;
+  std::uint8_t first;  // the first field of the page shown afterwards
+  const char* name;
+};
+
+TEST_F(Navigation, PageKeysDrawTheirPageWithTheCursorOnItsFirstField) {
+  const PageCase cases[] = {
+      {{0, 0}, key::pgup, 0, "P.1 CAP CODE"},   {{4, 2}, key::pgup, 0, "P.1 CAP CODE"},
+      {{9, 13}, key::pgup, 0, "P.1 CAP CODE"},  {{27, 0}, key::pgup, 7, "P.2 PUBLIC FOLDER"},
+      {{10, 0}, key::pgup, 7, "P.2 PUBLIC FOLDER"}, {{3, 1}, key::pgdn, 7, "P.2 PUBLIC FOLDER"},
+      {{8, 6}, key::pgdn, 10, "P.3 OPTIONS"},   {{10, 0}, key::pgdn, 10, "P.3 OPTIONS"},
+      {{34, 0}, key::pgdn, 10, "P.3 OPTIONS"},
+  };
+  const int first_column[] = {17, 17, 23};
+  const int first_row[] = {5, 5, 4};
+  for (const PageCase& c : cases) {
+    const Field to = after(c.from, c.k);
+    const int page = c.first == 0 ? 0 : c.first == 7 ? 1 : 2;
+    EXPECT_EQ(to, (Field{c.first, 0})) << name_of(c.k) << " from " << c.from;
+    EXPECT_EQ(digit, 0);
+    EXPECT_EQ(rig.text(3, 2, static_cast<int>(std::strlen(c.name))), c.name) << c.from;
+    EXPECT_EQ(cursor_column(), first_column[page]) << c.from;
+    EXPECT_EQ(cursor_row(), first_row[page]) << c.from;
+  }
+}
+
+TEST_F(EditorTest, PageTwoShowsTheFolderValues) {
+  script.keys({key::pgdn});
+  run();
+  EXPECT_EQ(rig.text(3, 2, 17), "P.2 PUBLIC FOLDER");
+  EXPECT_EQ(rig.text(17, 20, 9), "Folder 12");
+  EXPECT_EQ(rig.text(17, 22, 8), "INACTIVE");
+  EXPECT_EQ(rig.text(65, 17, 8), "ACTIVE  ");  // folder 11
+  EXPECT_EQ(cursor_column(), 17);
+  EXPECT_EQ(cursor_row(), 5);
+}
+
+// The command keys: work 2 and the first step of their command.
+class CommandKeys : public EditorTest {
+ protected:
+  void press(std::uint16_t k) {
+    keycode = k;
+    setmode_();
+  }
+};
+
+TEST_F(CommandKeys, SetTheFirstStepOfTheirCommand) {
+  const struct {
+    std::uint16_t k;
+    std::uint8_t commode;
+  } cases[] = {{key::esc, 0}, {key::f1, 3}, {key::f2, 2}, {key::f3, 6}, {key::f4, 9}};
+  for (const auto& c : cases) {
+    program_startvalues();
+    initram();
+    go_to(2, 1);
+    press(c.k);
+    EXPECT_EQ(work, 2) << std::hex << c.k;
+    EXPECT_EQ(commode, c.commode) << std::hex << c.k;
+    EXPECT_EQ(cursor_column(), 33) << "the cursor stays on the field";
+    EXPECT_EQ(cursor_row(), 7);
+  }
+}
+
+TEST_F(CommandKeys, WriteAndSaveAskFirstWhenTheFolderLengthsDoNotFit) {
+  // Folder 3 at 95 slots gives 106 in all; or the selected folder 2 has no slot.
+  const struct {
+    const char* what;
+    const char* length2;
+    const char* length3;
+  } spoilers[] = {{"more than 100 slots", "01", "95"}, {"the selected folder empty", "00", "01"}};
+  for (const auto& s : spoilers) {
+    for (const auto& c : {std::pair{key::f1, 12}, std::pair{key::f3, 14}}) {
+      program_startvalues();
+      initram();
+      go_to(8, 2);
+      std::memcpy(pubbox[2].length, s.length2, 2);
+      std::memcpy(pubbox[3].length, s.length3, 2);
+      press(c.first);
+      EXPECT_EQ(work, 2) << s.what;
+      EXPECT_EQ(commode, c.second) << s.what;
+      // F1 and F3 leave the lengths to the question that follows.
+      EXPECT_STREQ(pubbox[2].length, s.length2) << s.what;
+      EXPECT_STREQ(pubbox[3].length, s.length3) << s.what;
+      EXPECT_EQ(pubbox[11].active, 0) << s.what;
+    }
+  }
+}
+
+TEST_F(CommandKeys, VariantsOfTheCommandAndCursorKeysEditInstead) {
+  // Shift+F1, Ctrl+F1, Alt+F1, Shift+Tab, Ctrl+Left, Ctrl+PgDn, keypad 8 with NumLock, Home.
+  for (int k : {0x5400, 0x5E00, 0x6800, 0x0F00, 0x7300, 0x7600, 0x4838, 0x4700}) {
+    program_startvalues();
+    initram();
+    go_to(29);
+    press(static_cast<std::uint16_t>(k));
+    EXPECT_EQ(work, 1) << std::hex << k;
+    EXPECT_EQ(mode, 29) << std::hex << k;
+    EXPECT_EQ(commode, 0) << std::hex << k;
+  }
+}
+
+TEST_F(EditorTest, EscThenYesEndsTheEditorFromAnyField) {
+  script.keys({key::pgdn, key::pgdn}).text("abc").keys({key::esc}).text("y");
+  EXPECT_NO_THROW(k40eedi());
+  EXPECT_EQ(commode, 255);
+  EXPECT_STREQ(hellomsg, "abc KAV ORBA40TX -  ");
+}
+
+// Leaving a Length: the correction runs with the folder of that Length, before the move.
+class LeavingALength : public CommandKeys {};
+
+TEST_F(LeavingALength, EveryKeyThatLeavesCorrectsFirst) {
+  for (std::uint16_t k : {key::down, key::up, key::left, key::right, key::pgup, key::pgdn,
+                          key::esc, key::f2, key::f4}) {
+    program_startvalues();
+    initram();
+    go_to(8, 2);
+    std::memcpy(pubbox[0].length, "95", 2);  // 95 + 11 one-slot folders: 106 slots
+    std::memcpy(pubbox[2].length, "00", 2);
+    press(k);
+    EXPECT_STREQ(pubbox[2].length, "01") << name_of(k) << ": the folder of the Length left";
+    // 95 + 1 + 1 + 1 + 1 + 1 = 100: folders 6 on lose their slot.
+    EXPECT_EQ(pubbox[5].active, 0) << name_of(k);
+    for (int f = 6; f < 16; ++f) EXPECT_EQ(pubbox[f].active, 1) << name_of(k) << " folder " << f;
+    EXPECT_STREQ(pubbox[0].length, "95") << name_of(k);
+    if (k == key::pgup || k == key::pgdn) continue;
+    EXPECT_EQ(rig.text(49, 17, 8), "INACTIVE") << name_of(k) << ": folder 10 redrawn";
+    EXPECT_EQ(rig.text(49, 6, 2), "01") << name_of(k);
+  }
+}
+
+TEST_F(LeavingALength, AnOverflowingLengthIsCutBeforeTheCursorMoves) {
+  program_startvalues();
+  initram();
+  go_to(8, 1);
+  std::memcpy(pubbox[1].length, "99", 2);  // 1 + 99 fills the slots
+  press(key::right);
+  EXPECT_EQ((Field{mode, submode}), (Field{8, 2}));
+  EXPECT_STREQ(pubbox[1].length, "99");
+  for (int f = 2; f < 16; ++f) EXPECT_EQ(pubbox[f].active, 1) << "folder " << f;
+  EXPECT_EQ(cursor_column(), 49);
+  EXPECT_EQ(cursor_row(), 6);
+}
+
+TEST_F(LeavingALength, OtherFieldsAndOtherKeysDoNotCorrect) {
+  // Down from a Title or an Active field, and F1 or F3 on a Length, leave a "00" alone.
+  const struct {
+    std::uint8_t mode;
+    std::uint16_t k;
+  } cases[] = {{7, key::down}, {9, key::up}, {8, key::f1}, {8, key::f3}};
+  for (const auto& c : cases) {
+    program_startvalues();
+    initram();
+    go_to(c.mode, 2);
+    std::memcpy(pubbox[2].length, "00", 2);
+    press(c.k);
+    EXPECT_STREQ(pubbox[2].length, "00") << int(c.mode) << " " << name_of(c.k);
+  }
+}
+
+}  // namespace
