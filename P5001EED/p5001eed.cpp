@@ -1,0 +1,223 @@
+// The PCF5001 array programmer: the three decoder arrays as rows of 38 digits, a cursor over the
+// bits, and the write (with read-back check), read and exit commands. It uses only the decoder's
+// lines and the power line, never the EEPROM's, and sets no colours: everything is written in the
+// console's current attribute.
+#include "P5001EED/p5001eed.h"
+
+#include <cstring>
+
+#include "40VK/editor.h"
+#include "40VK/screen.h"
+#include "PCF5001/pcf5001.h"
+#include "console/console.h"
+
+namespace {
+
+constexpr int bits = 38;
+constexpr int first_bit_column = 25;  // bit 0 of every array row
+constexpr int first_array_row = 11;   // array 1
+constexpr int message_row = 15;
+
+std::uint8_t* const shown[3] = {rarray1, rarray2, rarray3};
+
+void text_at(int column, int row, const char* text) {
+  con_goto(column, row);
+  con_write(text);
+}
+
+void put_digit(int x, int y) {
+  con_goto(first_bit_column + x, first_array_row + y);
+  con_putc(static_cast<char>('0' + shown[y][x]));
+}
+
+// One step to the right along the row, from the last bit back to the first.
+void next_bit() { xmode = static_cast<std::uint8_t>(xmode == bits - 1 ? 0 : xmode + 1); }
+
+void read_arrays() {
+  rd_array(1);
+  rd_array(2);
+  rd_array(3);
+}
+
+}  // namespace
+
+void initram5001() {
+  for (int i = 0; i < bits; ++i) {
+    rarray1[i] = 0;
+    rarray2[i] = 0;
+    rarray3[i] = 0;
+  }
+}
+
+void dispmenu5001() {
+  con_clear();
+  dispborder(1, 1, 79, 25);
+  text_at(25, 3, "- PCF5001 EEPROM PROGRAMMER -");
+  text_at(16, 9, "         0         1         2         3");
+  text_at(16, 10, "Bit    : 01234567890123456789012345678901234567");
+  text_at(16, 11, "Array 1: ______________________________________");
+  text_at(16, 12, "Array 2: ______________________________________");
+  text_at(16, 13, "Array 3: ______________________________________");
+  dispcommsg5001(1);
+}
+
+void dispconfig5001() {
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < bits; ++x) put_digit(x, y);
+  xmode = 0;
+  ymode = 0;
+  locate5001();
+}
+
+void locate5001() { con_goto(first_bit_column + xmode, first_array_row + ymode); }
+
+void dispcommsg5001(std::uint8_t commsg) {
+  static const char* const texts[7] = {
+      nullptr,
+      "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT",
+      "Exit? (Y/N)",
+      "Read from PCF5001...",
+      "Write to PCF5001...",
+      "Verifying...",
+      "No power supply error!",
+  };
+  char blank[78];
+  std::memset(blank, ' ', 77);
+  blank[77] = '\0';
+  text_at(2, message_row, blank);
+  if (commsg >= 1 && commsg <= 6) text_at(16, message_row, texts[commsg]);
+}
+
+void setmode5001() {
+  std::uint8_t* const bit = &shown[ymode][xmode];
+  switch (keycode) {
+    case key::down:
+      ymode = static_cast<std::uint8_t>(ymode == 2 ? 0 : ymode + 1);
+      break;
+    case key::up:
+      ymode = static_cast<std::uint8_t>(ymode == 0 ? 2 : ymode - 1);
+      break;
+    case key::right:
+      next_bit();
+      break;
+    case key::left:
+      xmode = static_cast<std::uint8_t>(xmode == 0 ? bits - 1 : xmode - 1);
+      break;
+    case key::space:
+      *bit = *bit == 1 ? 0 : 1;
+      put_digit(xmode, ymode);
+      break;
+    case 0x0231:  // 1 on the main keys
+    case 0x4F31:  // 1 on the keypad
+      *bit = 1;
+      put_digit(xmode, ymode);
+      next_bit();
+      break;
+    case 0x0B30:  // 0 on the main keys
+    case 0x5230:  // 0 on the keypad
+      *bit = 0;
+      put_digit(xmode, ymode);
+      next_bit();
+      break;
+    case key::esc:
+      work = 2;
+      commode = 0;
+      break;
+    case key::f1:
+      work = 2;
+      commode = 3;
+      break;
+    case key::f2:
+      work = 2;
+      commode = 2;
+      break;
+    default:
+      break;
+  }
+  locate5001();
+}
+
+void setcom5001() {
+  switch (commode) {
+    case 0:
+      dispcommsg5001(2);
+      commode = 1;
+      break;
+    case 1:
+      if (keycode == key::yes) {
+        con_clear();
+        commode = 255;
+      } else {
+        dispcommsg5001(1);
+        work = 0;
+      }
+      break;
+    case 2:
+      if (power_detect() == 1) {
+        dispcommsg5001(3);
+        reset_5001();
+        read_arrays();
+        con_write("ok!");
+        dispconfig5001();
+        commode = 4;
+      } else {
+        dispcommsg5001(6);
+        commode = 11;
+      }
+      break;
+    case 3:
+      if (power_detect() == 1) {
+        dispcommsg5001(4);
+        mov38(warray1, rarray1);
+        mov38(warray2, rarray2);
+        mov38(warray3, rarray3);
+        reset_5001();
+        wr_array(1);
+        wr_array(2);
+        wr_array(3);
+        dispcommsg5001(5);
+        read_arrays();
+        const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
+                          cmp38(rarray3, warray3) == 1;
+        // The screen still shows the bits as they were edited; the arrays take them back, so that
+        // the next write sends exactly what the user sees.
+        mov38(rarray1, warray1);
+        mov38(rarray2, warray2);
+        mov38(rarray3, warray3);
+        con_write(same ? "ok!" : "fail!");
+        commode = 4;
+      } else {
+        dispcommsg5001(6);
+        commode = 11;
+      }
+      break;
+    case 4:
+      dispcommsg5001(1);
+      work = 0;
+      break;
+    case 11:
+      con_clear();
+      commode = 255;
+      break;
+    default:
+      break;
+  }
+  if (work != 2) locate5001();
+}
+
+void p5001eedi() {
+  reset_5001();
+  initram5001();
+  dispmenu5001();
+  dispconfig5001();
+  work = 0;
+  commode = 4;
+  while (commode != 255) {
+    keycode = kbd_read();
+    const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
+    if (c >= 'a' && c <= 'z') keycode = static_cast<std::uint16_t>(keycode - 0x20);
+    if (work == 0) setmode5001();
+    if (work == 2) setcom5001();
+  }
+  reset_5001();
+}
