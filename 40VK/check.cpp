@@ -64,3 +64,142 @@ void correct_pboxlength() {
 void inact_hafterpbox(std::uint8_t wheremode) {
   for (int k = wheremode; k < 16; ++k) pubbox[k].active = 1;
 }
+
+namespace {
+
+constexpr int off_language = 0x1F;
+constexpr int off_contrast = 0x21;
+constexpr int off_disptype = 0x23;  // addresses 1-4, 0x23-0x26
+constexpr int off_repeat = 0x27;
+constexpr int off_hello = 0x30;     // 20 bytes
+constexpr int off_heads = 0x44;     // chihead, enghead, clrhead
+constexpr int off_titles = 0x48;    // 16 folders of 9 bytes
+constexpr int off_slots = 0xD8;     // 16 entries of first and last slot
+
+// The highest character set and menu language the editor offers ("RUSSIA", "RUSSIAN").
+constexpr int last_charset = 10;
+constexpr int last_menulan = 11;
+
+bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+
+bool bad_head(std::uint8_t b) { return b == 0 || b == 4 || b == 10 || b == 14 || b == 15; }
+
+// Replaces every byte that is not printable by '?'; true when any was replaced.
+bool printable_run(int first, int count) {
+  bool replaced = false;
+  for (int i = first; i < first + count; ++i)
+    if (!printable(databufin[i])) {
+      databufin[i] = '?';
+      replaced = true;
+    }
+  return replaced;
+}
+
+// The folder slot table is sound when the entries in use come first, each has a length of 1 to
+// 255 slots with its last slot not below its first, and together they hold at most 100 slots.
+bool slot_table_wrong() {
+  const std::uint8_t* table = databufin + off_slots;
+
+  std::uint8_t previous = 0;  // the entry before the first counts as in use (not empty)
+  int detect = 0;
+  for (int k = 0; k < 16; ++k) {
+    const std::uint8_t empty = table[2 * k] == 0xFF ? 1 : 0;
+    if (empty != previous) ++detect;
+    previous = empty;
+  }
+  if (detect > 1) return true;
+
+  detect = 0;
+  for (int k = 0; k < 16; ++k) {
+    if (table[2 * k] == 0xFF) continue;
+    const auto length = static_cast<std::uint8_t>(table[2 * k + 1] - table[2 * k] + 1);
+    if (length == 0) return true;
+    detect += length;
+  }
+  if (detect > max_slots) return true;
+
+  for (int k = 0; k < 16; ++k)
+    if (table[2 * k] != 0xFF && table[2 * k + 1] < table[2 * k]) return true;
+  return false;
+}
+
+}  // namespace
+
+std::uint8_t chkdata() {
+  std::uint8_t error = 0;
+  std::uint8_t* in = databufin;
+
+  if ((in[off_language] & 0x0F) > last_charset) {
+    in[off_language] &= 0xF0;
+    error = 1;
+  }
+  if ((in[off_language] >> 4) > last_menulan) {
+    in[off_language] &= 0x0F;
+    error = 1;
+  }
+  if (in[off_contrast] < 8 || in[off_contrast] > 63) {
+    in[off_contrast] = 43;
+    error = 1;
+  }
+  for (int a = 0; a < 4; ++a)
+    for (int field = 0; field < 4; ++field)
+      if (((in[off_disptype + a] >> (2 * field)) & 3) == 2) {
+        in[off_disptype + a] = 0x55;
+        error = 1;
+      }
+  if ((in[off_repeat] & 3) == 3) {
+    in[off_repeat] &= 0xFC;
+    error = 1;
+  }
+  if (printable_run(off_hello, 20)) error = 1;
+  static const std::uint8_t heads[3] = {0x2B, 0x2D, 0x2A};
+  for (int h = 0; h < 3; ++h)
+    if (bad_head(in[off_heads + h])) {
+      in[off_heads + h] = heads[h];
+      error = 1;
+    }
+  if (printable_run(off_titles, 16 * 9)) error = 1;
+
+  const std::uint8_t pboxerror = slot_table_wrong() ? 1 : 0;
+  if (pboxerror) {
+    // Sixteen folders of one slot each.
+    for (int k = 0; k < 16; ++k) in[off_slots + 2 * k] = in[off_slots + 2 * k + 1] = static_cast<std::uint8_t>(k);
+    error = 1;
+  }
+
+  // Bits 9 and 10 follow the baud rate in bit 7; an entry 7 that is neither 0 nor 1 is left alone.
+  if (rarray3[7] == 0 && !(rarray3[9] == 1 && rarray3[10] == 0)) {
+    rarray3[9] = 1;
+    rarray3[10] = 0;
+    error = 1;
+  }
+  if (rarray3[7] == 1 && !(rarray3[9] == 1 && rarray3[10] == 1)) {
+    rarray3[9] = 1;
+    rarray3[10] = 1;
+    error = 1;
+  }
+  if (rarray3[17] != 0) {
+    rarray3[17] = 0;
+    rarray3[18] = 0;
+    error = 1;
+  }
+  return error == 0 ? 1 : 0;
+}
+
+void comchkcs() {
+  if (checksum254(databufin) != databufin[255] || chk5001rarray3() != 0) {
+    chkdata();  // corrects what it can; the user decides whether to take the data
+    dispcommsg(6);
+    commode = 5;
+    return;
+  }
+  if (chkdata() == 0) {
+    dispcommsg(18);
+    commode = 5;
+    return;
+  }
+  conv_databufin();
+  dispconfig();
+  dispcommsg(1);
+  work = 0;
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,252 @@ TEST_F(Folders, CorrectionRedrawsTheCurrentPage) {
   EXPECT_EQ(rig.text(49, 21, 2), "02");
   EXPECT_EQ(rig.text(65, 22, 8), "INACTIVE");
   EXPECT_EQ(rig.text(49, 22, 8), "ACTIVE  ");
+}
+
+// ---- chkdata ----
+
+// One byte or entry: 'i' for databufin, 'r' for rarray3.
+struct Poke {
+  char where;
+  int index;
+  std::uint8_t value;
+};
+
+struct ChkCase {
+  const char* name;
+  std::vector<Poke> set;     // the damage (or the harmless change)
+  std::vector<Poke> expect;  // what chkdata makes of it; everything else stays as it was
+  std::uint8_t result;
+};
+
+void PrintTo(const ChkCase& c, std::ostream* os) { *os << c.name; }
+
+// A sound image and arrays as this editor writes them: the default configuration built.
+class ReadData : public rig::RigTest {
+ protected:
+  void SetUp() override {
+    initram();
+    deflt5001warray3();
+    ASSERT_EQ(conv_databufout(), 9);
+    mov256(databufin, databufout);
+    mov38(rarray1, warray1);
+    mov38(rarray2, warray2);
+    mov38(rarray3, warray3);
+  }
+  static void apply(const std::vector<Poke>& pokes, std::uint8_t* image, std::uint8_t* array3) {
+    for (const Poke& p : pokes) (p.where == 'i' ? image : array3)[p.index] = p.value;
+  }
+};
+
+class Chkdata : public ReadData, public ::testing::WithParamInterface<ChkCase> {};
+
+TEST_P(Chkdata, CorrectsInPlaceAndReports) {
+  const ChkCase& c = GetParam();
+  apply(c.set, databufin, rarray3);
+  std::uint8_t image[256], array3[38];
+  mov256(image, databufin);
+  mov38(array3, rarray3);
+  apply(c.expect, image, array3);
+
+  EXPECT_EQ(chkdata(), c.result);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(int(databufin[i]), int(image[i])) << "byte " << i;
+  for (int i = 0; i < 38; ++i) EXPECT_EQ(int(rarray3[i]), int(array3[i])) << "entry " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Chkdata,
+    ::testing::Values(
+        ChkCase{"SoundData", {}, {}, 1},
+        // 1 and 2: character set 0-10, menu language 0-11.
+        ChkCase{"Lang9and10", {{'i', 0x1F, 0xA9}}, {}, 1},
+        ChkCase{"RussiaCharset", {{'i', 0x1F, 0x3A}}, {}, 1},
+        ChkCase{"RussianMenu", {{'i', 0x1F, 0xB5}}, {}, 1},
+        ChkCase{"LastOfBoth", {{'i', 0x1F, 0xBA}}, {}, 1},
+        ChkCase{"Charset11", {{'i', 0x1F, 0x3B}}, {{'i', 0x1F, 0x30}}, 0},
+        ChkCase{"Menulan12", {{'i', 0x1F, 0xC5}}, {{'i', 0x1F, 0x05}}, 0},
+        ChkCase{"LanguageAllOnes", {{'i', 0x1F, 0xFF}}, {{'i', 0x1F, 0x00}}, 0},
+        // 3: contrast base 8-63.
+        ChkCase{"Contrast7", {{'i', 0x21, 7}}, {{'i', 0x21, 43}}, 0},
+        ChkCase{"Contrast64", {{'i', 0x21, 64}}, {{'i', 0x21, 43}}, 0},
+        ChkCase{"Contrast8", {{'i', 0x21, 8}}, {}, 1},
+        ChkCase{"Contrast63", {{'i', 0x21, 63}}, {}, 1},
+        // 4: no display type 2.
+        ChkCase{"DisptypeField4Of2", {{'i', 0x24, 0x9D}}, {{'i', 0x24, 0x55}}, 0},
+        ChkCase{"DisptypeNo2", {{'i', 0x24, 0xDD}}, {}, 1},
+        ChkCase{"DisptypeFieldA", {{'i', 0x23, 0x02}}, {{'i', 0x23, 0x55}}, 0},
+        ChkCase{"DisptypeFieldD", {{'i', 0x26, 0x80}}, {{'i', 0x26, 0x55}}, 0},
+        ChkCase{"DisptypeAllTone", {{'i', 0x25, 0xFF}}, {}, 1},
+        // 5: repeat call 0-2, other bits kept.
+        ChkCase{"Repeat3", {{'i', 0x27, 0xF3}}, {{'i', 0x27, 0xF0}}, 0},
+        ChkCase{"Repeat2", {{'i', 0x27, 0xF2}}, {}, 1},
+        // 6: hello message printable.
+        ChkCase{"HelloDel", {{'i', 0x35, 0x7F}}, {{'i', 0x35, '?'}}, 0},
+        ChkCase{"HelloControlLast", {{'i', 0x43, 0x1F}}, {{'i', 0x43, '?'}}, 0},
+        ChkCase{"HelloTwoBad", {{'i', 0x30, 0x00}, {'i', 0x31, 0xB0}}, {{'i', 0x30, '?'}, {'i', 0x31, '?'}}, 0},
+        ChkCase{"HelloSpaceTilde", {{'i', 0x30, ' '}, {'i', 0x43, '~'}}, {}, 1},
+        // 7 to 9: header codes.
+        ChkCase{"ChiheadA", {{'i', 0x44, 0x0A}}, {{'i', 0x44, 0x2B}}, 0},
+        ChkCase{"Chihead4", {{'i', 0x44, 0x04}}, {{'i', 0x44, 0x2B}}, 0},
+        ChkCase{"Enghead0", {{'i', 0x45, 0x00}}, {{'i', 0x45, 0x2D}}, 0},
+        ChkCase{"EngheadF", {{'i', 0x45, 0x0F}}, {{'i', 0x45, 0x2D}}, 0},
+        ChkCase{"ClrheadE", {{'i', 0x46, 0x0E}}, {{'i', 0x46, 0x2A}}, 0},
+        ChkCase{"HeadsOtherValues", {{'i', 0x44, 0x01}, {'i', 0x45, 0x10}, {'i', 0x46, 0xFF}}, {}, 1},
+        // 10: folder titles printable.
+        ChkCase{"TitleFirstByte", {{'i', 0x48, 0x00}}, {{'i', 0x48, '?'}}, 0},
+        ChkCase{"TitleLastByte", {{'i', 0xD7, 0x80}}, {{'i', 0xD7, '?'}}, 0},
+        ChkCase{"TitleTilde", {{'i', 0x90, '~'}}, {}, 1},
+        // 12 and 13: bits 9 and 10 follow the baud rate in bit 7.
+        ChkCase{"Baud1200Reces2", {{'r', 10, 0}}, {{'r', 10, 1}}, 0},
+        ChkCase{"Baud1200Reces1", {{'r', 9, 0}}, {{'r', 9, 1}}, 0},
+        ChkCase{"Baud512Reces3", {{'r', 7, 0}}, {{'r', 10, 0}}, 0},
+        ChkCase{"Baud512Reces0", {{'r', 7, 0}, {'r', 9, 0}, {'r', 10, 0}}, {{'r', 9, 1}}, 0},
+        ChkCase{"Baud512Reces2", {{'r', 7, 0}, {'r', 10, 0}}, {}, 1},
+        ChkCase{"BaudNeither", {{'r', 7, 2}, {'r', 9, 0}, {'r', 10, 0}}, {}, 1},
+        // 14: callend 2 (bit 17 clear).
+        ChkCase{"Callend1", {{'r', 17, 1}, {'r', 18, 1}}, {{'r', 17, 0}, {'r', 18, 0}}, 0},
+        ChkCase{"Callend0", {{'r', 17, 1}}, {{'r', 17, 0}}, 0},
+        ChkCase{"Bit18Alone", {{'r', 18, 1}}, {}, 1},
+        // Several faults: each is corrected.
+        ChkCase{"Several", {{'i', 0x21, 0}, {'i', 0x27, 0x03}, {'r', 17, 0xFF}},
+                {{'i', 0x21, 43}, {'i', 0x27, 0x00}, {'r', 17, 0}, {'r', 18, 0}}, 0}),
+    [](const ::testing::TestParamInfo<ChkCase>& i) { return std::string(i.param.name); });
+
+// ---- rule 11: the folder slot table ----
+
+struct TableCase {
+  const char* name;
+  std::vector<std::pair<int, int>> entries;  // first and last slot; the rest empty (0xFF)
+  bool wrong;
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotTable : public ReadData, public ::testing::WithParamInterface<TableCase> {};
+
+std::vector<std::pair<int, int>> runs(int count, int each) {
+  std::vector<std::pair<int, int>> v;
+  for (int k = 0; k < count; ++k) v.emplace_back(k * each, k * each + each - 1);
+  return v;
+}
+
+TEST_P(SlotTable, WrongTablesBecomeSixteenSingleSlots) {
+  const TableCase& c = GetParam();
+  for (int k = 0; k < 16; ++k) {
+    databufin[0xD8 + 2 * k] = 0xFF;
+    databufin[0xD9 + 2 * k] = 0x00;
+  }
+  for (std::size_t k = 0; k < c.entries.size(); ++k) {
+    databufin[0xD8 + 2 * k] = static_cast<std::uint8_t>(c.entries[k].first);
+    databufin[0xD9 + 2 * k] = static_cast<std::uint8_t>(c.entries[k].second);
+  }
+  std::uint8_t before[256];
+  mov256(before, databufin);
+
+  EXPECT_EQ(chkdata(), c.wrong ? 0 : 1);
+  for (int i = 0; i < 256; ++i) {
+    std::uint8_t want = before[i];
+    if (c.wrong && i >= 0xD8 && i <= 0xF7) want = static_cast<std::uint8_t>((i - 0xD8) / 2);
+    EXPECT_EQ(int(databufin[i]), int(want)) << "byte " << i;
+  }
+  if (c.wrong) {
+    conv_databufin();
+    for (int k = 0; k < 16; ++k) {
+      EXPECT_EQ(pubbox[k].active, 0) << k;
+      EXPECT_STREQ(pubbox[k].length, "01") << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tests, SlotTable,
+    ::testing::Values(
+        TableCase{"AllEmpty", {}, false},
+        TableCase{"TwoInUse", {{0, 9}, {10, 19}}, false},
+        TableCase{"GapBetween", {{0, 9}, {10, 19}, {0xFF, 0}, {20, 29}}, true},
+        TableCase{"EmptyFirst", {{0xFF, 0}, {0, 9}}, true},
+        TableCase{"SixteenOfSeven", runs(16, 7), true},
+        TableCase{"SixteenOfOne", runs(16, 1), false},
+        TableCase{"ExactlyHundred", [] {
+                    auto v = runs(15, 6);
+                    v.emplace_back(90, 99);
+                    return v;
+                  }(), false},
+        TableCase{"HundredAndOne", {{0, 99}, {100, 100}}, true},
+        TableCase{"OneFolderOf100", {{0, 99}}, false},
+        TableCase{"LengthZeroMod256", {{0, 255}}, true},
+        TableCase{"LastBelowFirst", {{250, 5}}, true},
+        TableCase{"SixteenOf32", runs(16, 32), true},
+        // The lengths alone count, not where the runs lie.
+        TableCase{"OverlappingRuns", {{0, 49}, {0, 49}}, false}),
+    [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
+
+// ---- comchkcs ----
+
+class Comchkcs : public ReadData {
+ protected:
+  void SetUp() override {
+    ReadData::SetUp();
+    // The data in databufin carries a hello message of its own; the configuration does not.
+    std::memcpy(databufin + 0x30, "Hello from the pager", 20);
+    databufin[255] = checksum254(databufin);
+    work = 2;
+    commode = 9;
+  }
+  std::string message() const { return rig.text(2, 24, 40); }
+  static std::string pad(const std::string& s) { return s + std::string(40 - s.size(), ' '); }
+};
+
+TEST_F(Comchkcs, SoundDataIsTaken) {
+  comchkcs();
+  EXPECT_EQ(std::string(hellomsg), "Hello from the pager");
+  EXPECT_EQ(work, 0);
+  EXPECT_EQ(commode, 9);
+  EXPECT_EQ(message().substr(0, 13), " [SP] SELECT ");
+}
+
+TEST_F(Comchkcs, WrongChecksumAsksWithMessage6) {
+  databufin[255] ^= 1;
+  comchkcs();
+  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(work, 2);
+  EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
+}
+
+TEST_F(Comchkcs, WrongChecksumStillCorrectsTheData) {
+  databufin[0x21] = 70;  // the checksum no longer fits either
+  comchkcs();
+  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(databufin[0x21], 43);
+  EXPECT_EQ(commode, 5);
+}
+
+TEST_F(Comchkcs, WrongFixedEntryOfArray3AsksWithMessage6) {
+  rarray3[13] = 1;
+  comchkcs();
+  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
+}
+
+TEST_F(Comchkcs, CorrectedDataAsksWithMessage18) {
+  databufin[0x27] = 0x03;
+  databufin[255] = checksum254(databufin);
+  comchkcs();
+  EXPECT_EQ(message(), pad(" Data error! Continue? (Y/N)"));
+  EXPECT_EQ(databufin[0x27], 0x00);
+  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(work, 2);
+  EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
+}
+
+TEST_F(Comchkcs, RussianLanguageIsTakenWithoutAQuestion) {
+  databufin[0x1F] = 0xBA;
+  databufin[255] = checksum254(databufin);
+  comchkcs();
+  EXPECT_EQ(work, 0);
+  EXPECT_EQ(charset, 10);
+  EXPECT_EQ(menulan, 11);
 }
 
 }  // namespace
