@@ -1,0 +1,119 @@
+#include "sim/vcd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+struct Signal {
+  const char* name;
+  char id;
+};
+
+// In the order of the bits of VcdTrace::levels.
+constexpr Signal signals[] = {
+    {"SCL", '!'},        {"SDA", '"'},        {"reset", '#'},   {"clock", '$'},
+    {"write_data", '%'}, {"data_enable", '&'}, {"mhz_enable", '\''}, {"p09", '('},
+    {"p16", ')'},        {"power", '*'},      {"pin10", '+'},   {"pin11", ','},
+    {"sda_out", '-'},
+};
+constexpr int used_signals = sizeof signals / sizeof signals[0];
+
+}  // namespace
+
+VcdTrace::VcdTrace(const std::string& path) : path_(path) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr)
+    throw std::runtime_error("cannot write the trace file " + path + ": " + std::strerror(errno));
+  std::fputs("$version k40eedi-sim adapter lines $end\n$timescale 1ns $end\n$scope module adapter $end\n",
+             file_);
+  for (const Signal& s : signals) std::fprintf(file_, "$var wire 1 %c %s $end\n", s.id, s.name);
+  std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
+}
+
+VcdTrace::~VcdTrace() { close(last_); }
+
+std::uint16_t VcdTrace::levels(std::uint8_t data, std::uint8_t control, std::uint8_t status) {
+  const bool level[used_signals] = {
+      (data & line_scl) != 0,
+      (status & status_pin10) != 0,
+      (data & line_reset) != 0,
+      (data & line_clock) != 0,
+      (data & line_write_data) != 0,
+      (data & line_data_enable) != 0,
+      (data & line_mhz_enable) != 0,
+      (data & line_p09) != 0,
+      (control & line_p16) != 0,
+      (status & status_power) != 0,
+      (status & status_pin10) != 0,
+      (status & status_pin11_inv) == 0,
+      (data & line_sda) != 0,
+  };
+  std::uint16_t bits = 0;
+  for (int i = 0; i < used_signals; ++i)
+    if (level[i]) bits = static_cast<std::uint16_t>(bits | (1u << i));
+  return bits;
+}
+
+void VcdTrace::write_values(std::uint16_t bits, std::uint16_t changed) {
+  for (int i = 0; i < used_signals; ++i)
+    if ((changed >> i) & 1) {
+      std::fputc((bits >> i) & 1 ? '1' : '0', file_);
+      std::fputc(signals[i].id, file_);
+      std::fputc('\n', file_);
+    }
+}
+
+void VcdTrace::attach(Adapter& adapter) {
+  const std::uint64_t t = platform::clock().now();
+  begin(t, adapter.data, adapter.control, adapter.status());
+  adapter.watcher = this;
+  adapter_ = &adapter;
+}
+
+void VcdTrace::begin(std::uint64_t t, std::uint8_t data, std::uint8_t control,
+                     std::uint8_t status) {
+  if (file_ == nullptr || started_) return;
+  started_ = true;
+  origin_ = t;
+  last_ = t;
+  bits_ = levels(data, control, status);
+  std::fputs("#0\n$dumpvars\n", file_);
+  write_values(bits_, static_cast<std::uint16_t>((1u << used_signals) - 1));
+  std::fputs("$end\n", file_);
+}
+
+void VcdTrace::sample(std::uint64_t t, std::uint8_t data, std::uint8_t control,
+                      std::uint8_t status) {
+  if (file_ == nullptr) return;
+  if (!started_) {
+    begin(t, data, control, status);
+    return;
+  }
+  if (t < last_) t = last_;  // a clock never runs back; keep the file's times in order
+  const std::uint16_t bits = levels(data, control, status);
+  const auto changed = static_cast<std::uint16_t>(bits ^ bits_);
+  if (changed == 0) return;
+  if (t != last_)
+    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(t - origin_));
+  write_values(bits, changed);
+  bits_ = bits;
+  last_ = t;
+}
+
+bool VcdTrace::close(std::uint64_t t) {
+  if (adapter_ != nullptr && adapter_->watcher == this) adapter_->watcher = nullptr;
+  adapter_ = nullptr;
+  if (file_ == nullptr) return !failed_;
+  if (started_ && t > last_)
+    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(t - origin_));
+  if (std::ferror(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace sim
