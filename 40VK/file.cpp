@@ -1,0 +1,78 @@
+// The configuration file and the entry of its name on the message line.
+//
+// The file is 370 bytes: the 256-byte image, then decoder arrays 1, 2 and 3 of 38 bytes each.
+// Each routine opens the file by name, moves one byte at a time and closes it again.
+#include "40VK/file.h"
+
+#include <cstdio>
+
+#include "40VK/edit.h"
+#include "40VK/editor.h"
+#include "40VK/screen.h"
+#include "console/console.h"
+
+namespace {
+
+constexpr std::uint8_t last_position = 41;  // byte 42 of filename always stays zero
+constexpr int name_column = 36, message_row = 24;
+
+}  // namespace
+
+std::uint8_t fileexist(const char* fnamestartadr) {
+  std::FILE* f = std::fopen(fnamestartadr, "rb");
+  if (f == nullptr) return 0;
+  // A name that opens but cannot be read (a directory) is no file; DOS refuses to open one.
+  std::fgetc(f);
+  const bool readable = std::ferror(f) == 0;
+  std::fclose(f);
+  return readable ? 1 : 0;
+}
+
+std::uint8_t savefile(const char* fnamestartadr, const std::uint8_t* startadr,
+                      const char* openmode, std::uint8_t howmany) {
+  std::FILE* f = std::fopen(fnamestartadr, openmode);
+  if (f == nullptr) return 0;
+  const int count = howmany == 0 ? 256 : howmany;
+  bool written = true;
+  for (int i = 0; i < count && written; ++i) written = std::fputc(startadr[i], f) != EOF;
+  // A full disk often shows only when the buffer is flushed, so the close is checked as well.
+  if (std::fclose(f) != 0) written = false;
+  return written ? 1 : 0;
+}
+
+std::uint8_t loadfile(const char* fnamestartadr, std::uint8_t* startadr, std::uint32_t offset,
+                      std::uint16_t howmany) {
+  std::FILE* f = std::fopen(fnamestartadr, "rb");
+  if (f == nullptr) return 0;
+  bool good = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+  for (std::uint32_t i = 0; i < howmany && good; ++i) {
+    const int c = std::fgetc(f);
+    if (c != EOF) {
+      startadr[i] = static_cast<std::uint8_t>(c);
+    } else if (std::ferror(f) != 0) {
+      good = false;  // a read error is no end of file: it must not turn into data
+    } else {
+      startadr[i] = 0xFF;  // past the end of a short file
+    }
+  }
+  std::fclose(f);
+  return good ? 1 : 0;
+}
+
+void inputfilename() {
+  const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
+  if (filedigit > last_position) filedigit = 0;  // never a position outside the name buffer
+  if (keycode == key::esc) {
+    dispcommsg(1);
+    work = 0;
+  } else if (c >= 0x20 && c <= 0x7E) {
+    inputdigit(&filename[filedigit], &filedigit, last_position);
+    if (filedigit == 0) con_goto(name_column, message_row);
+  } else if (keycode == key::left || keycode == key::backspace) {
+    ror_smoddig(&filedigit, last_position, 'L');
+    con_goto(name_column + filedigit, message_row);
+  } else if (keycode == key::right) {
+    ror_smoddig(&filedigit, last_position, 'R');
+    con_goto(name_column + filedigit, message_row);
+  }
+}
