@@ -1,23 +1,126 @@
 // k40eedi-sim: the program on a simulated adapter and pager, in the terminal.
+//
+//   k40eedi-sim [options] [--] [5001]
+//
+// The options describe the simulated hardware (sim/options.h); what follows them is the program's
+// own command line, handed on unchanged.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "40VK/k40eedi.h"
+#include "console/platform.h"
 #include "console/terminal.h"
 #include "sim/adapter.h"
+#include "sim/factory.h"
+#include "sim/options.h"
+#include "sim/pager.h"
+#include "sim/vcd.h"
+
+namespace {
+
+// Everything that outlives the terminal: the hardware, and what must be written when the program
+// ends, be it normally or through a signal (the terminal front end then calls std::exit).
+struct Simulation {
+  sim::Options options;
+  sim::Adapter adapter;
+  sim::Pager pager;
+  platform::RealClock real_clock;
+  platform::VirtualClock virtual_clock;
+  std::optional<sim::VcdTrace> trace;
+  bool finished = false;
+  bool failed = false;
+
+  platform::Clock& clock() {
+    return options.fast ? static_cast<platform::Clock&>(virtual_clock) : real_clock;
+  }
+
+  // Closes the trace and saves the pager. Runs once; messages go to stderr, where they are seen
+  // once the terminal is closed.
+  void finish() {
+    if (finished) return;
+    finished = true;
+    if (trace) {
+      if (!trace->close(clock().now())) {
+        std::fprintf(stderr, "k40eedi-sim: the trace file '%s' could not be written completely.\n",
+                     trace->path().c_str());
+        failed = true;
+      }
+    }
+    if (!options.pager_file.empty()) {
+      const std::string e = sim::write_pager_file(options.pager_file, pager.memory());
+      if (!e.empty()) {
+        std::fprintf(stderr, "k40eedi-sim: %s; the pager's memory of this run is lost.\n",
+                     e.c_str());
+        failed = true;
+      }
+    }
+  }
+};
+
+Simulation& simulation() {
+  static Simulation s;
+  return s;
+}
+
+void finish_at_exit() { simulation().finish(); }
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  sim::Adapter adapter;
-  platform::RealClock clock;
+  std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "k40eedi-sim";
+  program = program.substr(program.find_last_of('/') + 1);
+  Simulation& s = simulation();
+  if (const std::string e = sim::parse_options(argc, argv, s.options); !e.empty()) {
+    std::fprintf(stderr, "k40eedi-sim: %s\n\n%s", e.c_str(), sim::usage(program.c_str()).c_str());
+    return 2;
+  }
+  if (s.options.help) {
+    std::fputs(sim::usage(program.c_str()).c_str(), stdout);
+    return 0;
+  }
+
+  // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal.
+  sim::PagerMemory memory = sim::factory_content();
+  if (!s.options.pager_file.empty()) {
+    bool created = false;
+    if (const std::string e =
+            sim::read_pager_file(s.options.pager_file, sim::PagerMemory(memory), memory, created);
+        !e.empty()) {
+      std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
+      return 1;
+    }
+  }
+  s.pager.load(memory);
+  s.pager.attach(s.adapter);
+  s.pager.apply(s.options.faults);
+
+  platform::install(nullptr, &s.adapter, &s.clock());
+  if (!s.options.trace_file.empty()) {
+    try {
+      s.trace.emplace(s.options.trace_file);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "k40eedi-sim: %s\n", e.what());
+      return 1;
+    }
+    s.trace->attach(s.adapter);
+  }
+  std::atexit(finish_at_exit);
+
   int status = 0;
   try {
     auto terminal = platform::open_terminal();
-    platform::install(terminal.get(), &adapter, &clock);
-    status = k40::main(argc, argv);
+    platform::install(terminal.get(), &s.adapter, &s.clock());
+    status = k40::main(s.options.program_argc(), s.options.program_argv());
     terminal->present();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "k40eedi-sim: %s\n", e.what());
-    return 1;
+    status = 1;
   }
-  return status;
+  platform::install(nullptr, &s.adapter, &s.clock());
+  s.finish();
+  return s.failed ? 1 : status;
 }

@@ -1,0 +1,70 @@
+// The simulated pager on the adapter: its AT24C02 EEPROM and its PCF5001 decoder, both supplied
+// from the adapter's power line (pin 12), with the faults that k40eedi-sim can give them, and its
+// memory kept in a file between runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sim/adapter.h"
+#include "sim/at24c02_model.h"
+#include "sim/options.h"
+#include "sim/pcf5001_model.h"
+
+namespace sim {
+
+// The pager's memory in the layout of a configuration file: the EEPROM's 256 bytes, then decoder
+// arrays 1, 2 and 3 with one byte (0 or 1) per bit, bit 0 first.
+inline constexpr std::size_t pager_memory_size = 370;
+using PagerMemory = std::array<std::uint8_t, pager_memory_size>;
+
+// Where the stuck-bits fault strikes: two bits of one EEPROM byte, stuck at the opposite of what
+// the byte held when the fault was applied.
+inline constexpr std::uint8_t stuck_address = 0x42;
+inline constexpr std::uint8_t stuck_mask = 0x18;
+// The slow-write fault's write cycle: longer than the driver's wait at every program speed
+// (about 80 ms at the slowest).
+inline constexpr std::uint64_t slow_write_cycle_ns = 100000000;
+
+// Both chips behind one adapter connection. The adapter sees the pager as one chip: every line
+// change goes to the EEPROM and the decoder, after their supply has been brought in step with
+// the adapter's power line, and each drives its own input line (pin 10 the EEPROM, pin 11 the
+// decoder). An absent chip drives nothing, so its line stays at the empty adapter's level.
+class Pager : public Chip {
+ public:
+  At24c02 eeprom;
+  Pcf5001 decoder;
+
+  // Puts the pager on the adapter (as its only chip) and follows its power line from then on.
+  void attach(Adapter& adapter);
+  // Gives the pager and the adapter the faults: no supply, a chip missing, stuck EEPROM bits, a
+  // slow EEPROM write cycle. Call after load(), since stuck bits take the opposite of the
+  // loaded content.
+  void apply(const Faults& faults);
+
+  void load(const PagerMemory& memory);
+  PagerMemory memory() const;
+
+  void lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) override;
+  bool pin10(std::uint64_t t) override;
+  bool pin11(std::uint64_t t) override;
+
+ private:
+  void follow_power();
+  Adapter* adapter_ = nullptr;
+};
+
+// Reads the pager file. A missing file is created with `factory`, which is then the content.
+// Returns an empty string on success, else a message naming the file and the fault (cannot be
+// read or created, not 370 bytes, a decoder array byte other than 0 or 1); the file is left
+// untouched then. `created` tells whether the file was made.
+std::string read_pager_file(const std::string& path, const PagerMemory& factory,
+                            PagerMemory& memory, bool& created);
+
+// Writes the pager file safely: the content goes into a new file in the same directory, which
+// then replaces the old one, so an interrupted write never leaves a cut-short pager file.
+// Returns an empty string on success, else a message naming the file and the reason.
+std::string write_pager_file(const std::string& path, const PagerMemory& memory);
+
+}  // namespace sim
