@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The array programmer of the real binary in an 80 x 25 tmux pane, on a pager kept in a file:
+# the screen appears, a bit is toggled, F1 writes with "ok!", Esc y ends with status 0; the next
+# run reads the same bits back from the pager file with F2.
+source "$(dirname "$0")/lib.sh"
+
+zeros=00000000000000000000000000000000000000
+edited=01000000000000000000000000000000000000
+
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin 5001"
+wait_for "- PCF5001 EEPROM PROGRAMMER -"
+wait_for "Bit    : 01234567890123456789012345678901234567"
+wait_for "Array 3: $zeros"
+wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
+[ "$(stat -c %s "$work/pager.bin")" = 370 ] || fail "the pager file was not created with 370 bytes"
+factory=$(od -An -v -tx1 "$work/pager.bin")
+keys Right Space
+wait_for "Array 1: $edited"
+keys F1
+wait_for "Verifying...ok!"
+keys Right  # only brings back the menu line
+wait_for "[SP] SELECT"
+keys Escape
+wait_for "Exit? (Y/N)"
+keys y
+wait_exit 0
+[ "$(stat -c %s "$work/pager.bin")" = 370 ] || fail "the pager file is not 370 bytes after the run"
+[ "$(od -An -v -tx1 "$work/pager.bin")" != "$factory" ] || fail "the pager file did not change"
+
+# A second run on the same pager file reads back what the first one wrote.
+tmux -L "$sock" kill-session -t e2e
+rm -f "$work/status"
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin 5001"
+wait_for "Array 1: $zeros"
+keys F2
+wait_for "Read from PCF5001...ok!"
+wait_for "Array 1: $edited"
+wait_for "Array 2: $zeros"
+wait_for "Array 3: $zeros"
+keys Escape
+wait_for "[SP] SELECT"
+keys Escape
+wait_for "Exit? (Y/N)"
+keys Y
+wait_exit 0
+
+# A run ended by SIGTERM still keeps what it wrote to the pager.
+tmux -L "$sock" kill-session -t e2e
+rm -f "$work/status"
+e2e_start 80 25 "sh -c 'echo \$\$ > sim.pid; exec \"$build/k40eedi-sim\" --fast --pager pager.bin 5001'"
+wait_for "Array 1: $zeros"
+keys Right Right Space
+wait_for "Array 1: 00100000000000000000000000000000000000"
+keys F1
+wait_for "Verifying...ok!"
+kill -TERM "$(cat "$work/sim.pid")"
+wait_exit 143
+array1=$(od -An -v -tu1 -j 256 -N 38 "$work/pager.bin" | tr -d ' \n')
+[ "$array1" = 00100000000000000000000000000000000000 ] || fail "array 1 in the pager file: $array1"
+[ -z "$(find "$work" -name 'pager.bin.tmp*')" ] || fail "a temporary file was left behind"
+echo "ok"
