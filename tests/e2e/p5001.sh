@@ -27,10 +27,10 @@ wait_exit 0
 [ "$(stat -c %s "$work/pager.bin")" = 370 ] || fail "the pager file is not 370 bytes after the run"
 [ "$(od -An -v -tx1 "$work/pager.bin")" != "$factory" ] || fail "the pager file did not change"
 
-# A second run on the same pager file reads back what the first one wrote.
+# A second run on the same pager file reads back what the first one wrote; its lines are traced.
 tmux -L "$sock" kill-session -t e2e
 rm -f "$work/status"
-e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin 5001"
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin --trace trace.vcd 5001"
 wait_for "Array 1: $zeros"
 keys F2
 wait_for "Read from PCF5001...ok!"
@@ -42,6 +42,31 @@ wait_for "[SP] SELECT"
 keys Escape
 wait_for "Exit? (Y/N)"
 keys Y
+wait_exit 0
+grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no header"
+[ "$(grep -c '^#' "$work/trace.vcd")" -gt 100 ] || fail "the trace holds too few changes"
+
+# The faults reach the hardware: without a decoder the write fails, without power nothing starts.
+tmux -L "$sock" kill-session -t e2e
+rm -f "$work/status"
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001"
+wait_for "Array 1: $zeros"
+keys Space F1
+wait_for "Verifying...fail!"
+wait_for "Array 1: 10000000000000000000000000000000000000"
+keys Escape
+wait_for "[SP] SELECT"
+keys Escape
+wait_for "Exit? (Y/N)"
+keys y
+wait_exit 0
+tmux -L "$sock" kill-session -t e2e
+rm -f "$work/status"
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --no-power 5001"
+wait_for "Array 1: $zeros"
+keys F2
+wait_for "No power supply error!"
+keys Space
 wait_exit 0
 
 # A run ended by SIGTERM still keeps what it wrote to the pager.
