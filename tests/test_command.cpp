@@ -1,0 +1,500 @@
+// The command sequences driven through the whole editor by key scripts: the exit question, the
+// write with its read-back check and the read with its data checks, both against the simulated
+// EEPROM and decoder, the refusals for an address and the folder length questions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "40VK/config.h"
+#include "40VK/editor.h"
+#include "40VK/image.h"
+#include "40VK/k40eedi.h"
+#include "AT24C02/at24c02.h"
+#include "PCF5001/pcf5001.h"
+#include "sim/at24c02_model.h"
+#include "sim/pcf5001_model.h"
+#include "tests/edit_script.h"
+
+namespace {
+
+using edit_test::go_to;
+
+constexpr std::uint8_t message_attr = 0x07;  // colour 2
+const std::string menu_line =
+    " [SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT";
+
+std::uint16_t ch(char c) { return platform::ascii_key(c); }
+
+// The read side: what a read or a load fills, and what a refusal must give back exactly.
+struct ReadSide {
+  std::array<std::uint8_t, 256> image{};
+  std::array<std::array<std::uint8_t, 38>, 3> arrays{};
+
+  static ReadSide now() {
+    ReadSide r;
+    std::memcpy(r.image.data(), databufin, 256);
+    std::memcpy(r.arrays[0].data(), rarray1, 38);
+    std::memcpy(r.arrays[1].data(), rarray2, 38);
+    std::memcpy(r.arrays[2].data(), rarray3, 38);
+    return r;
+  }
+  bool operator==(const ReadSide&) const = default;
+};
+
+// Puts an arbitrary pattern on the read side, as if something had been read before.
+void scribble_read_side() {
+  for (int i = 0; i < 256; ++i) databufin[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (int i = 0; i < 38; ++i) {
+    rarray1[i] = static_cast<std::uint8_t>(i % 3 == 0);
+    rarray2[i] = static_cast<std::uint8_t>(i % 5 < 2);
+    rarray3[i] = static_cast<std::uint8_t>(0xA0 + i);  // not even bits: any byte must survive
+  }
+}
+
+// The configuration items the tests change, as one comparable value.
+struct Config {
+  std::array<std::uint8_t, sizeof address> addr{};
+  std::array<std::uint8_t, sizeof pubbox> boxes{};
+  std::string hello;
+  std::uint8_t cs = 0, lan = 0;
+
+  static Config now() {
+    Config c;
+    std::memcpy(c.addr.data(), address, sizeof address);
+    std::memcpy(c.boxes.data(), pubbox, sizeof pubbox);
+    c.hello = hellomsg;
+    c.cs = charset;
+    c.lan = menulan;
+    return c;
+  }
+  bool operator==(const Config&) const = default;
+};
+
+void set_pn(int a, const char* pn) { std::memcpy(address[a].pn, pn, 8); }
+
+void set_folders_of_seven() {
+  for (auto& b : pubbox) {
+    std::memcpy(b.length, "07", 3);
+    b.active = 0;
+  }
+}
+
+// The message line as it stands at each change of the adapter lines: what the user sees while
+// the pager is being written or read.
+struct MessagesDuringTransfer : sim::Watcher {
+  std::vector<std::string> seen;
+  void sample(std::uint64_t, std::uint8_t, std::uint8_t, std::uint8_t) override {
+    std::string s = platform::screen().text(24).substr(1, 77);
+    s.erase(s.find_last_not_of(' ') + 1);
+    if (seen.empty() || seen.back() != s) seen.push_back(s);
+  }
+};
+
+class Commands : public edit_test::EditorTest {
+ protected:
+  Commands() { rig.adapter.chips = {&eeprom, &decoder}; }
+
+  // The message line, columns 2-78, without its trailing blanks.
+  std::string message() const {
+    std::string s = rig.text(2, 24, 77);
+    return s.erase(s.find_last_not_of(' ') + 1);
+  }
+  bool eeprom_untouched() const {
+    for (std::uint8_t b : eeprom.memory)
+      if (b != 0) return false;
+    return true;
+  }
+  bool decoder_untouched() const {
+    for (const auto& a : decoder.array)
+      for (std::uint8_t b : a)
+        if (b != 0) return false;
+    return true;
+  }
+  // Puts the editor's own encoding of the current configuration into the pager.
+  void pager_holds_current_configuration() {
+    deflt5001warray3();
+    ASSERT_EQ(conv_databufout(), 9);
+    std::memcpy(eeprom.memory, databufout, 256);
+    std::memcpy(decoder.array[0], warray1, 38);
+    std::memcpy(decoder.array[1], warray2, 38);
+    std::memcpy(decoder.array[2], warray3, 38);
+  }
+  void expect_pager_holds_what_was_built() {
+    EXPECT_EQ(std::memcmp(eeprom.memory, databufout, 256), 0);
+    EXPECT_EQ(std::memcmp(decoder.array[0], warray1, 38), 0);
+    EXPECT_EQ(std::memcmp(decoder.array[1], warray2, 38), 0);
+    EXPECT_EQ(std::memcmp(decoder.array[2], warray3, 38), 0);
+  }
+  void run_to_end() {
+    EXPECT_NO_THROW(k40eedi());
+    EXPECT_EQ(commode, 255);
+    EXPECT_TRUE(script.done());
+  }
+
+  sim::At24c02 eeprom;
+  sim::Pcf5001 decoder;
+};
+
+// ---- exit ----
+
+TEST_F(Commands, EscThenLowerCaseYEndsTheProgramEvenFromTheHelloMessage) {
+  script.keys({key::esc}).then([this] { EXPECT_EQ(message(), " Exit? (Y/N)"); });
+  script.keys({ch('y')});
+  script.first([] { go_to(10); });
+  run_to_end();
+  EXPECT_EQ(rig.row(2), std::string(80, ' '));
+  EXPECT_EQ(rig.row(24), std::string(80, ' '));
+}
+
+TEST_F(Commands, AnyOtherAnswerToTheExitQuestionGoesBackToTheField) {
+  for (std::uint16_t answer : {ch('n'), key::esc, key::enter, key::f1, ch('1')}) {
+    SCOPED_TRACE(answer);
+    script.keys({key::esc, answer}).then([this] {
+      EXPECT_EQ(work, 0);
+      EXPECT_EQ(message(), menu_line);
+      EXPECT_EQ(cursor_column(), 33);  // the PN of address 2, where the user was
+      EXPECT_EQ(cursor_row(), 5);
+      EXPECT_STREQ(address[1].pn, "2004008");  // the answer typed nothing
+      EXPECT_TRUE(eeprom_untouched());
+    });
+  }
+  run_from(0, 1);
+}
+
+// ---- write ----
+
+TEST_F(Commands, WriteShowsOkRightAfterVerifyingAndLeavesTheReadSideAlone) {
+  ReadSide before;
+  Config config;
+  MessagesDuringTransfer watcher;
+  script.first([&, this] {
+    scribble_read_side();
+    before = ReadSide::now();
+    config = Config::now();
+    rig.adapter.watcher = &watcher;  // from the first key on: start-up moves the lines too
+  });
+  script.keys({key::f1}).then([&, this] {
+    rig.adapter.watcher = nullptr;
+    // The adapter is released after the outcome is shown.
+    EXPECT_EQ(watcher.seen, (std::vector<std::string>{" Write to pager...", " Verifying...",
+                                                       " Verifying...ok!"}));
+    EXPECT_EQ(message(), " Verifying...ok!");
+    EXPECT_EQ(rig.cell(15, 24).attr, message_attr);
+    EXPECT_EQ(commode, 4);
+    EXPECT_EQ(work, 2);
+    expect_pager_holds_what_was_built();
+    EXPECT_TRUE(ReadSide::now() == before);
+    EXPECT_TRUE(Config::now() == config);
+  });
+  script.keys({ch('5')}).then([this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_EQ(cursor_column(), 17);
+    EXPECT_EQ(cursor_row(), 5);
+    EXPECT_STREQ(address[0].pn, "2004000");  // the key after the outcome edits nothing
+  });
+  run();
+}
+
+TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
+  struct Fault {
+    const char* name;
+    void (*apply)(sim::At24c02&, sim::Pcf5001&);
+  };
+  const Fault faults[] = {
+      // The hello message starts with a space (bit 0 clear) in byte 0x30.
+      {"stuck EEPROM bit", [](sim::At24c02& e, sim::Pcf5001&) { e.stick(0x30, 0x01, 0x01); }},
+      {"no EEPROM", [](sim::At24c02& e, sim::Pcf5001&) { e.present = false; }},
+      {"decoder pulses too short",
+       [](sim::At24c02&, sim::Pcf5001& d) { d.min_pulse_ns = 1000000000000ULL; }},
+      {"no decoder", [](sim::At24c02&, sim::Pcf5001& d) { d.present = false; }},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.name);
+    program_startvalues();
+    sim::At24c02 e;
+    sim::Pcf5001 d;
+    f.apply(e, d);
+    rig.adapter.chips = {&e, &d};
+    edit_test::Script s;
+    platform::install(&s, &rig.adapter, &rig.clock);
+    ReadSide before;
+    s.first([&] {
+      scribble_read_side();
+      before = ReadSide::now();
+    });
+    s.keys({key::f1}).then([&, this] {
+      EXPECT_EQ(message(), " Verifying...fail!");
+      EXPECT_TRUE(ReadSide::now() == before);
+    });
+    EXPECT_THROW(k40eedi(), platform::KeysExhausted);
+    EXPECT_TRUE(s.done());
+  }
+  platform::install(&script, &rig.adapter, &rig.clock);
+}
+
+TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyEnds) {
+  for (std::uint16_t command : {key::f1, key::f2}) {
+    SCOPED_TRACE(command);
+    program_startvalues();
+    rig.adapter.power = false;
+    edit_test::Script s;
+    platform::install(&s, &rig.adapter, &rig.clock);
+    ReadSide before;
+    s.first([&] {
+      scribble_read_side();
+      mov256(tempdatabufin, databufout);  // anything but the read side
+      before = ReadSide::now();
+    });
+    s.keys({command}).then([&, this] {
+      EXPECT_EQ(message(), " No power supply error!");
+      EXPECT_EQ(commode, 11);
+      EXPECT_TRUE(ReadSide::now() == before);
+      EXPECT_EQ(std::memcmp(tempdatabufin, databufout, 256), 0);  // no backup taken
+    });
+    s.keys({ch('n')});
+    EXPECT_NO_THROW(k40eedi());
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(commode, 255);
+    EXPECT_EQ(rig.row(24), std::string(80, ' '));
+    EXPECT_TRUE(eeprom_untouched());
+    EXPECT_TRUE(decoder_untouched());
+  }
+  platform::install(&script, &rig.adapter, &rig.clock);
+}
+
+// ---- refusals for an address ----
+
+struct Refusal {
+  const char* name;
+  int address;  // 0-3
+  const char* pn;
+  std::uint8_t submode;  // the address that gets the cursor
+  const char* message;
+};
+
+const char* const range_message =
+    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
+const char* const same_message = " Same address error!  Please re-enter the address.";
+const char* const frame_message =
+    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
+
+const Refusal refusals[] = {
+    {"address 3 out of range", 2, "2007664", 2, range_message},
+    {"address 1 too small", 0, "0000007", 0, range_message},
+    {"address 2 equal to address 3", 1, "2004016", 1, same_message},
+    {"frames of addresses 1 and 2 differ", 1, "2004009", 0, frame_message},
+    {"frames of addresses 3 and 4 differ", 3, "2004025", 2, frame_message},
+};
+
+class Refusals : public Commands, public ::testing::WithParamInterface<std::tuple<Refusal, int>> {};
+
+TEST_P(Refusals, PageOneWithTheMessageThenTheCursorOnTheAddress) {
+  const Refusal& r = std::get<0>(GetParam());
+  const std::uint16_t command = std::get<1>(GetParam()) == 0 ? key::f1 : key::f3;
+  script.first([&] {
+    set_pn(r.address, r.pn);
+    go_to(12);  // page 3: the refusal must bring back page 1
+  });
+  script.keys({command}).then([&, this] {
+    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(rig.text(3, 2, 12), "P.1 CAP CODE");
+    EXPECT_EQ(commode, 4);
+    EXPECT_TRUE(eeprom_untouched());
+    EXPECT_TRUE(decoder_untouched());
+  });
+  script.keys({key::space}).then([&, this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(submode, r.submode);
+    EXPECT_EQ(digit, 0);
+    EXPECT_EQ(cursor_column(), 17 + 16 * r.submode);
+    EXPECT_EQ(cursor_row(), 5);
+  });
+  run();
+  EXPECT_STREQ(address[r.address].pn, r.pn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteAndSave, Refusals, ::testing::Combine(::testing::ValuesIn(refusals), ::testing::Values(0, 1)),
+    [](const auto& p) {
+      std::string n = std::string(std::get<1>(p.param) == 0 ? "Write_" : "Save_") +
+                      std::get<0>(p.param).name;
+      for (char& c : n)
+        if (c == ' ') c = '_';
+      return n;
+    });
+
+// ---- folder lengths before a write or a save ----
+
+TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
+  struct Case {
+    std::uint16_t command;
+    const char* question;
+    char answer;
+  };
+  const Case cases[] = {
+      {key::f1, " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)", 'y'},
+      {key::f1, " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)", 'n'},
+      {key::f3, " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)", 'y'},
+      {key::f3, " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)", 'n'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command == key::f1 ? "F1 " : "F3 ") + c.answer);
+    program_startvalues();
+    sim::At24c02 e;
+    sim::Pcf5001 d;
+    rig.adapter.chips = {&e, &d};
+    edit_test::Script s;
+    platform::install(&s, &rig.adapter, &rig.clock);
+    Config uncorrected;
+    s.first([&] {
+      set_folders_of_seven();  // 16 x 7 = 112 slots
+      go_to(8, 3);
+      uncorrected = Config::now();
+    });
+    s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), c.question); });
+    s.keys({ch(c.answer)}).then([&, this] {
+      if (c.answer == 'n') {
+        EXPECT_EQ(work, 0);
+        EXPECT_EQ(message(), menu_line);
+        EXPECT_TRUE(Config::now() == uncorrected);
+        for (std::uint8_t b : e.memory) ASSERT_EQ(b, 0);
+        return;
+      }
+      for (int k = 0; k < 14; ++k) EXPECT_STREQ(pubbox[k].length, "07") << k;
+      EXPECT_STREQ(pubbox[14].length, "02");
+      EXPECT_EQ(pubbox[15].active, 1);
+      EXPECT_EQ(rig.text(49, 21, 2), "02");  // the page is redrawn: folder 14's length
+      if (c.command == key::f1) {
+        EXPECT_EQ(message(), " Verifying...ok!");
+        EXPECT_EQ(std::memcmp(e.memory, databufout, 256), 0);
+      } else {
+        EXPECT_EQ(message(), " Save config. to file.  Filename:");
+        EXPECT_EQ(commode, 7);
+      }
+    });
+    EXPECT_THROW(k40eedi(), platform::KeysExhausted);
+    EXPECT_TRUE(s.done());
+  }
+  platform::install(&script, &rig.adapter, &rig.clock);
+}
+
+// ---- read ----
+
+TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
+  Config written;
+  MessagesDuringTransfer watcher;
+  script.first([&] {
+    std::memcpy(hellomsg, "Written to the pager", 21);
+    set_pn(3, "0000008");
+    pager_holds_current_configuration();
+    written = Config::now();
+    initram();
+    go_to(10);
+    rig.adapter.watcher = &watcher;
+  });
+  script.keys({key::f2}).then([&, this] {
+    rig.adapter.watcher = nullptr;
+    EXPECT_EQ(watcher.seen, std::vector<std::string>{" Read from pager..."});
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_TRUE(Config::now() == written);
+    EXPECT_EQ(rig.text(23, 4, 20), "Written to the pager");
+    EXPECT_EQ(std::memcmp(databufin, eeprom.memory, 256), 0);
+    EXPECT_EQ(std::memcmp(rarray3, decoder.array[2], 38), 0);
+    // The page's values are drawn again and the cursor is on its first field.
+    EXPECT_EQ(mode, 10);
+    EXPECT_EQ(cursor_column(), 23);
+    EXPECT_EQ(cursor_row(), 4);
+  });
+  run();
+}
+
+TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
+  for (char answer : {'y', 'n', 'q'}) {
+    SCOPED_TRACE(answer);
+    program_startvalues();
+    sim::At24c02 e;
+    sim::Pcf5001 d;
+    rig.adapter.chips = {&e, &d};
+    edit_test::Script s;
+    platform::install(&s, &rig.adapter, &rig.clock);
+    ReadSide before;
+    Config config;
+    s.first([&] {
+      deflt5001warray3();
+      ASSERT_EQ(conv_databufout(), 9);
+      std::memcpy(e.memory, databufout, 256);
+      std::memcpy(d.array[0], warray1, 38);
+      std::memcpy(d.array[1], warray2, 38);
+      std::memcpy(d.array[2], warray3, 38);
+      e.memory[0x30] = 0x7F;  // a hello byte that is not printable; the checksum is stale
+      scribble_read_side();
+      before = ReadSide::now();
+      config = Config::now();
+    });
+    s.keys({key::f2}).then([&, this] {
+      EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
+      EXPECT_EQ(commode, 5);
+      EXPECT_EQ(databufin[0x30], '?');  // already corrected, not yet taken
+      EXPECT_TRUE(Config::now() == config);
+    });
+    s.keys({ch(answer)}).then([&, this] {
+      EXPECT_EQ(work, 0);
+      EXPECT_EQ(message(), menu_line);
+      if (answer == 'y') {
+        EXPECT_EQ(std::string(hellomsg), "? - KAV ORBA40TX -  ");
+      } else {
+        EXPECT_TRUE(ReadSide::now() == before);
+        EXPECT_TRUE(Config::now() == config);
+      }
+    });
+    EXPECT_THROW(k40eedi(), platform::KeysExhausted);
+    EXPECT_TRUE(s.done());
+  }
+  platform::install(&script, &rig.adapter, &rig.clock);
+}
+
+TEST_F(Commands, ReadWithAGoodChecksumButACorrectedValueAsksAboutTheData) {
+  script.first([this] {
+    pager_holds_current_configuration();
+    eeprom.memory[0x21] = 7;  // a contrast base below 8
+    std::uint8_t image[256];
+    std::memcpy(image, eeprom.memory, 256);
+    eeprom.memory[255] = checksum254(image);
+  });
+  script.keys({key::f2}).then([this] {
+    EXPECT_EQ(message(), " Data error! Continue? (Y/N)");
+    EXPECT_EQ(databufin[0x21], 43);
+  });
+  script.keys({ch('y')}).then([this] {
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_STREQ(lcdcontbase, "43");
+  });
+  run();
+}
+
+TEST_F(Commands, WriteThenReadBackGivesTheSameConfiguration) {
+  Config written;
+  script.first([&] {
+    std::memcpy(hellomsg, "round trip via pager", 21);
+    std::memcpy(pubbox[2].title, "Inbox 003", 10);
+    written = Config::now();
+  });
+  script.keys({key::f1}).then([this] { EXPECT_EQ(message(), " Verifying...ok!"); });
+  script.keys({key::esc, ch('n')}).then([] { initram(); });
+  script.keys({key::f2}).then([&, this] {
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_TRUE(Config::now() == written);
+  });
+  run();
+}
+
+}  // namespace
