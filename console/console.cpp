@@ -46,9 +46,10 @@ std::string Screen::text(int row) const {
 Screen& screen() { return the_screen; }
 
 std::uint16_t ScriptedKeys::read_key() {
-  if (queue.empty()) throw KeysExhausted{};
-  std::uint16_t k = queue.front();
-  queue.pop_front();
+  auto& from = typeahead.empty() ? queue : typeahead;
+  if (from.empty()) throw KeysExhausted{};
+  const std::uint16_t k = from.front();
+  from.pop_front();
   return k;
 }
 

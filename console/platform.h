@@ -42,15 +42,18 @@ class Frontend {
   virtual void present() {}
 };
 
-// The headless front end for tests: keys come from a scripted queue. Reading from an empty queue
-// throws KeysExhausted, so a test whose script ends early stops instead of hanging.
+// The headless front end for tests. Keys in `queue` are typed one at a time, each when the program
+// waits for a key, as a user types after looking at the screen; keys in `typeahead` are already
+// waiting in the keyboard buffer (a flush drops them). Reading with both empty throws
+// KeysExhausted, so a test whose script ends early stops instead of hanging.
 struct KeysExhausted {};
 
 class ScriptedKeys : public Frontend {
  public:
   std::deque<std::uint16_t> queue;
+  std::deque<std::uint16_t> typeahead;
   std::uint16_t read_key() override;
-  bool key_ready() override { return !queue.empty(); }
+  bool key_ready() override { return !typeahead.empty(); }
 };
 
 // What lies behind the three parallel-port registers.

@@ -214,9 +214,11 @@ TEST_F(RigTest, MessageNumbersOutsideTheTableBlankTheLine) {
 }
 
 TEST_F(RigTest, EveryMessageEmptiesTheKeyboardBuffer) {
-  rig.type("abc");
+  for (char c : std::string("abc")) rig.keys.typeahead.push_back(platform::ascii_key(c));
+  rig.type("d");
   dispcommsg(3);
-  EXPECT_TRUE(rig.keys.queue.empty());
+  EXPECT_TRUE(rig.keys.typeahead.empty());
+  EXPECT_EQ(rig.keys.queue.size(), 1u);  // a key not yet typed is not in the buffer
 }
 
 TEST_F(RigTest, DispborderDrawsNothingForADegenerateFrame) {

@@ -7,7 +7,8 @@ e2e_start 70 20 "'$build/k40eedi-sim' 2> '$work/stderr'"
 wait_for "enlarge it to 80 x 25"
 tmux -L "$sock" resize-window -t e2e -x 80 -y 25
 wait_for "P.1 CAP CODE"
-pid=$(pgrep -f "^$build/k40eedi-sim" | head -1)
+pane=$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')
+pid=$(pgrep -P "$pane" -f k40eedi-sim | head -1)
 [ -n "$pid" ] || fail "no process"
 kill -TERM "$pid"
 wait_exit 143
