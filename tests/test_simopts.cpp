@@ -206,6 +206,12 @@ TEST(FactoryContent, IsTheEditorsDefaultImageAndArrays) {
   EXPECT_EQ(chk5001rarray3(), 0);
   // The default addresses 2004000-2004024 are active: bits 0 and 19 of arrays 1 and 2 are 0.
   for (std::size_t i : {256u, 256u + 19u, 294u, 294u + 19u}) EXPECT_EQ(m[i], 0) << i;
+  // Folders 0-11 are active with one slot each (slots k to k), folders 12-15 inactive.
+  for (std::size_t k = 0; k < 12; ++k) {
+    EXPECT_EQ(m[216 + 2 * k], k) << k;
+    EXPECT_EQ(m[217 + 2 * k], k) << k;
+  }
+  for (std::size_t k = 12; k < 16; ++k) EXPECT_EQ(m[216 + 2 * k], 0xFF) << k;
   // Afterwards the program starts from its start values (the defaults set the speed to 2).
   EXPECT_EQ(syncdelay, 0);
   rarray3[0] = 0;
@@ -550,6 +556,24 @@ TEST_F(SimBinary, PagerFileOfAnotherSizeIsRefused) {
     EXPECT_NE(r.err.find(std::to_string(size) + " bytes"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("370"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(p), content) << "the refused file was changed";
+  }
+}
+
+TEST_F(SimBinary, UnusableFilesAreRefusedBeforeTheScreen) {
+  struct Case {
+    std::string args;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {"--fast --pager no-such-dir/p.bin", "cannot write the pager file 'no-such-dir/p.bin'"},
+      {"--fast --trace no-such-dir/t.vcd 5001", "cannot write the trace file no-such-dir/t.vcd"},
+      {"--fast --pager . 5001", "'.' is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
   }
 }
 
