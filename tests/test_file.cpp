@@ -1,0 +1,503 @@
+// The configuration file: the three file routines on real files, the entry of the file name, and
+// the save and load commands driven through the whole editor in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "40VK/config.h"
+#include "40VK/editor.h"
+#include "40VK/file.h"
+#include "40VK/image.h"
+#include "40VK/k40eedi.h"
+#include "AT24C02/at24c02.h"
+#include "PCF5001/pcf5001.h"
+#include "tests/edit_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t message_attr = 0x07;  // colour 2
+constexpr std::uint8_t name_attr = 0x0E;     // colour 3
+const std::string menu_line =
+    " [SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT";
+const char* const save_prompt = " Save config. to file.  Filename:";
+const char* const load_prompt = " Load file to config.   Filename:";
+
+std::uint16_t ch(char c) { return platform::ascii_key(c); }
+
+// Runs the test inside a fresh directory of its own, since typed names are relative to the
+// current directory.
+class InTempDir {
+ public:
+  InTempDir() {
+    char templ[] = "/tmp/k40-file-test-XXXXXX";
+    if (mkdtemp(templ) == nullptr) std::abort();
+    dir_ = templ;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~InTempDir() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+
+ private:
+  fs::path dir_, old_;
+};
+
+Bytes read_bytes(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& name, const Bytes& bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> directory() {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+  return names;
+}
+
+Bytes pattern(std::size_t n, unsigned seed) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 13 + seed);
+  return b;
+}
+
+// ---- the file routines ----
+
+class FileRoutines : public rig::RigTest {
+ protected:
+  InTempDir tmp;
+};
+
+TEST_F(FileRoutines, SavefileWritesItsCountWithZeroFor256AndAppendsWithAb) {
+  const Bytes image = pattern(256, 1), array = pattern(38, 2);
+  ASSERT_EQ(savefile("F", image.data(), "wb", 0), 1);
+  EXPECT_EQ(read_bytes("F"), image);
+  ASSERT_EQ(savefile("F", array.data(), "ab", 38), 1);
+  Bytes both = image;
+  both.insert(both.end(), array.begin(), array.end());
+  EXPECT_EQ(read_bytes("F"), both);
+  ASSERT_EQ(savefile("F", array.data(), "wb", 38), 1);  // "wb" starts the file again
+  EXPECT_EQ(read_bytes("F"), array);
+}
+
+TEST_F(FileRoutines, SavefileReportsAFileItCannotOpenOrWrite) {
+  const Bytes image = pattern(256, 3);
+  fs::create_directory("DIR");
+  EXPECT_EQ(savefile("DIR", image.data(), "wb", 0), 0);
+  EXPECT_EQ(savefile("NODIR/F", image.data(), "wb", 0), 0);
+  EXPECT_EQ(savefile("", image.data(), "wb", 0), 0);
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+  // A full disk: every byte goes into the stream's buffer, the write fails when it is flushed.
+  EXPECT_EQ(savefile("/dev/full", image.data(), "wb", 0), 0);
+  EXPECT_EQ(savefile("/dev/full", image.data(), "ab", 38), 0);
+}
+
+TEST_F(FileRoutines, LoadfileReadsFromItsOffsetAndGivesFFPastTheEnd) {
+  const Bytes file = pattern(270, 4);
+  write_bytes("F", file);
+  std::uint8_t buf[256];
+  ASSERT_EQ(loadfile("F", buf, 0, 256), 1);
+  EXPECT_EQ(Bytes(buf, buf + 256), Bytes(file.begin(), file.begin() + 256));
+  std::uint8_t arr[38];
+  ASSERT_EQ(loadfile("F", arr, 256, 38), 1);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(arr[i], file[static_cast<std::size_t>(256 + i)]) << i;
+  for (int i = 14; i < 38; ++i) EXPECT_EQ(arr[i], 0xFF) << i;
+  ASSERT_EQ(loadfile("F", arr, 1000, 38), 1);
+  for (int i = 0; i < 38; ++i) EXPECT_EQ(arr[i], 0xFF) << i;
+}
+
+TEST_F(FileRoutines, LoadfileReportsAFileItCannotOpenOrRead) {
+  fs::create_directory("DIR");
+  std::uint8_t buf[38];
+  std::memset(buf, 0x5A, sizeof buf);
+  for (const char* name : {"MISSING", "DIR", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(loadfile(name, buf, 0, 38), 0);
+    for (std::uint8_t b : buf) ASSERT_EQ(b, 0x5A);  // nothing turns into data
+  }
+}
+
+TEST_F(FileRoutines, FileexistAnswersForFilesOnly) {
+  write_bytes("EMPTY", {});
+  write_bytes("F", pattern(3, 5));
+  fs::create_directory("DIR");
+  EXPECT_EQ(fileexist("F"), 1);
+  EXPECT_EQ(fileexist("EMPTY"), 1);
+  EXPECT_EQ(fileexist("MISSING"), 0);
+  EXPECT_EQ(fileexist("DIR"), 0);
+  EXPECT_EQ(fileexist(""), 0);
+}
+
+// ---- the editor: name entry, save, load ----
+
+// The read side: what a load fills, and what a refusal must give back exactly.
+struct ReadSide {
+  Bytes image, a1, a2, a3;
+  static ReadSide now() {
+    return {Bytes(databufin, databufin + 256), Bytes(rarray1, rarray1 + 38),
+            Bytes(rarray2, rarray2 + 38), Bytes(rarray3, rarray3 + 38)};
+  }
+  bool operator==(const ReadSide&) const = default;
+};
+
+void scribble_read_side() {
+  for (int i = 0; i < 256; ++i) databufin[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (int i = 0; i < 38; ++i) {
+    rarray1[i] = static_cast<std::uint8_t>(i % 3 == 0);
+    rarray2[i] = static_cast<std::uint8_t>(i % 5 < 2);
+    rarray3[i] = static_cast<std::uint8_t>(0xA0 + i);
+  }
+}
+
+// The configuration items the tests change.
+struct Config {
+  Bytes addr, boxes;
+  std::string hello, tone;
+  static Config now() {
+    const auto* a = reinterpret_cast<const std::uint8_t*>(address);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(pubbox);
+    return {Bytes(a, a + sizeof address), Bytes(p, p + sizeof pubbox), hellomsg, msgtonea};
+  }
+  bool operator==(const Config&) const = default;
+};
+
+// A configuration that differs from the defaults in several places.
+void change_configuration() {
+  std::memcpy(hellomsg, "kept in a file 12345", 21);
+  std::memcpy(msgtonea, "A1B2", 5);
+  std::memcpy(address[2].pn, "0000008", 8);
+  std::memcpy(pubbox[4].title, "Folder  X", 10);
+}
+
+class FileCommands : public edit_test::EditorTest {
+ protected:
+  std::string message() const {
+    std::string s = rig.text(2, 24, 77);
+    return s.erase(s.find_last_not_of(' ') + 1);
+  }
+  // The bytes the save wrote: the image and the three arrays as the save built them.
+  static Bytes built() {
+    Bytes b(databufout, databufout + 256);
+    for (const std::uint8_t* a : {warray1, warray2, warray3}) b.insert(b.end(), a, a + 38);
+    return b;
+  }
+  // Saves the current configuration to `name` through the editor and keeps what was saved.
+  void save_as(const std::string& name) {
+    script.keys({key::f3}).text(name).keys({key::enter}).then([this] {
+      ASSERT_EQ(message(), " Saving to file... ok!");
+      saved_ = built();
+    });
+    script.keys({key::space});
+  }
+
+  InTempDir tmp;
+  Bytes saved_;
+};
+
+TEST_F(FileCommands, TypedCharactersRightArrowAndTheCursor) {
+  script.keys({key::f3}).then([this] {
+    EXPECT_EQ(message(), save_prompt);
+    EXPECT_EQ(cursor_column(), 36);
+    EXPECT_EQ(cursor_row(), 24);
+  });
+  script.text("AB").keys({key::right}).text("C").then([this] {
+    const char want[43] = {'A', 'B', 0, 'C'};
+    EXPECT_EQ(std::memcmp(filename, want, 43), 0);
+    EXPECT_EQ(filedigit, 4);
+    EXPECT_EQ(rig.text(36, 24, 4), "AB C");
+    EXPECT_EQ(rig.cell(36, 24).attr, name_attr);
+    EXPECT_EQ(rig.cell(39, 24).attr, name_attr);
+    EXPECT_EQ(cursor_column(), 40);
+  });
+  script.keys({key::enter}).then([this] {
+    EXPECT_EQ(message(), " Saving to file... ok!");
+    EXPECT_EQ(directory(), std::set<std::string>{"AB"});
+  });
+  run();
+}
+
+TEST_F(FileCommands, FortyTwoCharactersWrapToTheFirstPosition) {
+  const std::string name42 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.+=#";
+  ASSERT_EQ(name42.size(), 42u);
+  script.keys({key::f4}).text(name42).then([&, this] {
+    EXPECT_EQ(filedigit, 0);
+    EXPECT_EQ(cursor_column(), 36);
+    EXPECT_EQ(rig.text(36, 24, 42), name42);
+  });
+  script.text("!").then([this] {
+    EXPECT_EQ(filename[0], '!');
+    EXPECT_EQ(filename[41], '#');
+    EXPECT_EQ(filename[42], 0);
+    EXPECT_EQ(filedigit, 1);
+    EXPECT_EQ(cursor_column(), 37);
+  });
+  run();
+}
+
+TEST_F(FileCommands, LeftAndBackspaceAtTheStartGoToTheLastPosition) {
+  for (std::uint16_t back : {key::left, key::backspace}) {
+    script.keys({key::f3, back}).then([this] {
+      EXPECT_EQ(filedigit, 41);
+      EXPECT_EQ(cursor_column(), 77);
+    });
+    script.keys({key::right}).then([this] {
+      EXPECT_EQ(filedigit, 0);
+      EXPECT_EQ(cursor_column(), 36);
+    });
+    script.text("X").keys({back}).then([this] {
+      EXPECT_EQ(filename[0], 'X');  // moving back erases nothing
+      EXPECT_EQ(filedigit, 0);
+      EXPECT_EQ(cursor_column(), 36);
+    });
+    script.keys({key::esc});
+  }
+  run();
+}
+
+TEST_F(FileCommands, LettersArriveInUpperCaseAndOnlyPrintableKeysAreStored) {
+  // Ctrl-Backspace (0x7F), Ctrl-_ (0x1F), Tab and a cursor key store nothing; a space does.
+  script.keys({key::f3}).text("cfg").keys({0x0E7F, 0x0C1F, 0x0F09, key::up, key::space});
+  script.text("1").then([] {
+    const char want[43] = {'C', 'F', 'G', ' ', '1'};
+    EXPECT_EQ(std::memcmp(filename, want, 43), 0);
+    EXPECT_EQ(filedigit, 5);
+  });
+  run_from(10);  // the hello message keeps lower case only while it is being edited
+}
+
+TEST_F(FileCommands, EscDuringTheNameAbandonsTheSaveOrTheLoad) {
+  ReadSide before;
+  script.first([&] {
+    scribble_read_side();
+    before = ReadSide::now();
+  });
+  for (std::uint16_t command : {key::f3, key::f4}) {
+    script.keys({command}).text("CFG").keys({key::esc}).then([&, this] {
+      EXPECT_EQ(work, 0);
+      EXPECT_EQ(message(), menu_line);
+      EXPECT_EQ(cursor_column(), 23);  // back on the hello message
+      EXPECT_EQ(cursor_row(), 4);
+      EXPECT_TRUE(directory().empty());
+      EXPECT_TRUE(ReadSide::now() == before);
+    });
+  }
+  run_from(10);
+}
+
+TEST_F(FileCommands, SaveWritesTheImageAndTheThreeArraysIn370Bytes) {
+  script.first(change_configuration);
+  script.keys({key::f3}).text("CFG").keys({key::enter}).then([this] {
+    EXPECT_EQ(message(), " Saving to file... ok!");
+    EXPECT_EQ(rig.cell(21, 24).attr, message_attr);
+    EXPECT_EQ(commode, 4);
+    const Bytes file = read_bytes("CFG");
+    ASSERT_EQ(file.size(), 370u);
+    EXPECT_EQ(file, built());
+    EXPECT_EQ(file[255], checksum254(file.data()));
+    EXPECT_EQ(directory(), std::set<std::string>{"CFG"});  // nothing else left behind
+  });
+  script.keys({key::space}).then([this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+  });
+  run();
+}
+
+TEST_F(FileCommands, AnExistingFileIsOverwrittenOnlyOnYes) {
+  const Bytes old(500, 'Z');
+  write_bytes("CFG", old);
+  script.keys({key::f3}).text("CFG").keys({key::enter}).then([this] {
+    EXPECT_EQ(message(), " File exist! Overwrite? (Y/N)");
+    EXPECT_EQ(commode, 8);
+  });
+  script.keys({ch('n')}).then([&, this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_EQ(read_bytes("CFG"), old);
+  });
+  script.keys({key::f3}).text("CFG").keys({key::enter, ch('y')}).then([this] {
+    EXPECT_EQ(message(), " Saving to file... ok!");
+    EXPECT_EQ(read_bytes("CFG"), built());
+    EXPECT_EQ(directory(), std::set<std::string>{"CFG"});
+  });
+  run();
+}
+
+TEST_F(FileCommands, ASaveThatCannotBeMadeSaysSoAndLeavesNothingBehind) {
+  fs::create_directory("DIR");
+  for (const std::string name : {"", "DIR", "NODIR/CFG"}) {
+    script.keys({key::f3}).text(name).keys({key::enter}).then([name, this] {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(message(), " Saving to file... write file error!");
+      EXPECT_EQ(rig.cell(21, 24).attr, message_attr);
+      EXPECT_EQ(commode, 4);
+      EXPECT_EQ(directory(), std::set<std::string>{"DIR"});
+      EXPECT_TRUE(fs::is_empty("DIR"));
+    });
+    script.keys({key::space}).then([this] { EXPECT_EQ(message(), menu_line); });
+  }
+  run();
+}
+
+TEST_F(FileCommands, AFailedSaveKeepsTheFileThatWasThere) {
+  const Bytes old = pattern(370, 9);
+  write_bytes("CFG", old);
+  fs::create_directory("CFG.tmp-k40");  // the new file cannot be made beside the old one
+  script.keys({key::f3}).text("CFG").keys({key::enter, ch('y')}).then([&, this] {
+    EXPECT_EQ(message(), " Saving to file... write file error!");
+    EXPECT_EQ(read_bytes("CFG"), old);
+  });
+  run();
+}
+
+TEST_F(FileCommands, AReadOnlyFileIsNotOverwritten) {
+  fs::create_directory("RO");
+  const Bytes old = pattern(370, 10);
+  write_bytes("RO/CFG", old);
+  fs::permissions("RO/CFG", fs::perms::owner_read);
+  if (std::FILE* f = std::fopen("RO/CFG", "ab")) {
+    std::fclose(f);
+    GTEST_SKIP() << "the file stays writable (running with privileges)";
+  }
+  script.keys({key::f3}).text("RO/CFG").keys({key::enter, ch('y')}).then([&, this] {
+    EXPECT_EQ(message(), " Saving to file... write file error!");
+    EXPECT_EQ(read_bytes("RO/CFG"), old);
+    EXPECT_EQ(directory(), std::set<std::string>{"RO"});
+  });
+  run();
+}
+
+TEST_F(FileCommands, ASavedFileLoadsBackIntoTheConfiguration) {
+  Config saved;
+  script.first([&] {
+    change_configuration();
+    saved = Config::now();
+  });
+  save_as("CFG");
+  script.then([] { initram(); });
+  script.keys({key::f4}).then([this] { EXPECT_EQ(message(), load_prompt); });
+  script.text("CFG").keys({key::enter}).then([&, this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_TRUE(Config::now() == saved);
+    EXPECT_EQ(rig.text(49, 5, 7), "0000008");  // page 1 shows the loaded address 3
+    const ReadSide r = ReadSide::now();
+    EXPECT_EQ(r.image, Bytes(saved_.begin(), saved_.begin() + 256));
+    EXPECT_EQ(r.a3, Bytes(saved_.begin() + 332, saved_.end()));
+  });
+  run();
+}
+
+TEST_F(FileCommands, BytesAfterThe370AreNeverRead) {
+  Config saved;
+  script.first([&] {
+    change_configuration();
+    saved = Config::now();
+  });
+  save_as("CFG");
+  script.then([this] {
+    Bytes longer = read_bytes("CFG");
+    longer.resize(600, 0x00);
+    write_bytes("CFG", longer);
+    initram();
+  });
+  script.keys({key::f4}).text("CFG").keys({key::enter}).then([&, this] {
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_TRUE(Config::now() == saved);
+  });
+  run();
+}
+
+TEST_F(FileCommands, AFileOfTheImageOnlyGivesTheChecksumQuestion) {
+  ReadSide before;
+  Config config;
+  save_as("CFG");
+  script.then([&, this] {
+    Bytes image = read_bytes("CFG");
+    image.resize(256);
+    write_bytes("CFG", image);
+    scribble_read_side();
+    before = ReadSide::now();
+    config = Config::now();
+  });
+  script.keys({key::f4}).text("CFG").keys({key::enter}).then([this] {
+    EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
+    EXPECT_EQ(commode, 5);
+    for (const std::uint8_t* a : {rarray1, rarray2}) EXPECT_EQ(Bytes(a, a + 38), Bytes(38, 0xFF));
+  });
+  script.keys({ch('n')}).then([&, this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_TRUE(ReadSide::now() == before);
+    EXPECT_TRUE(Config::now() == config);
+  });
+  run();
+}
+
+TEST_F(FileCommands, ADamagedFileIsTakenCorrectedOnYes) {
+  save_as("CFG");
+  script.then([] {
+    Bytes file = read_bytes("CFG");
+    file[0x30 + 2] = 0x01;  // the third hello character, not printable; the checksum is stale
+    write_bytes("CFG", file);
+  });
+  script.keys({key::f4}).text("CFG").keys({key::enter}).then([this] {
+    EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
+  });
+  script.keys({ch('y')}).then([this] {
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_EQ(std::string(hellomsg), "  ? KAV ORBA40TX -  ");
+  });
+  run();
+}
+
+TEST_F(FileCommands, ALoadThatCannotOpenItsFileTakesNothing) {
+  fs::create_directory("DIR");
+  ReadSide before;
+  Config config;
+  script.first([&] {
+    scribble_read_side();
+    change_configuration();
+    before = ReadSide::now();
+    config = Config::now();
+  });
+  for (const std::string name : {"", "MISSING", "DIR"}) {
+    script.keys({key::f4}).text(name).keys({key::enter}).then([&before, &config, name, this] {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(message(), " Loading file... load file error!");
+      EXPECT_EQ(rig.cell(18, 24).attr, message_attr);
+      EXPECT_EQ(commode, 4);
+      EXPECT_TRUE(ReadSide::now() == before);
+      EXPECT_TRUE(Config::now() == config);
+    });
+    script.keys({key::space}).then([this] {
+      EXPECT_EQ(work, 0);
+      EXPECT_EQ(message(), menu_line);
+    });
+  }
+  run();
+}
+
+}  // namespace
