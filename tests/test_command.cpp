@@ -201,24 +201,53 @@ TEST_F(Commands, WriteShowsOkRightAfterVerifyingAndLeavesTheReadSideAlone) {
   run();
 }
 
+// A decoder with one bit of one array that keeps its value whatever is programmed.
+struct StuckDecoder : sim::Pcf5001 {
+  int stuck_array = -1;  // 0-2, or none
+  int stuck_bit = 0;
+  std::uint8_t stuck_value = 0;
+  void lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) override {
+    sim::Pcf5001::lines(t, data, control);
+    if (stuck_array >= 0) array[stuck_array][stuck_bit] = stuck_value;
+  }
+};
+
+// Sticks a bit of decoder array n (1-3) at 0 where the default configuration writes a 1.
+void stick_a_one(StuckDecoder& d, int n) {
+  initram();
+  deflt5001warray3();
+  ASSERT_EQ(conv_databufout(), 9);
+  const std::uint8_t* w = n == 1 ? warray1 : n == 2 ? warray2 : warray3;
+  for (int i = 0; i < 38; ++i)
+    if (w[i] == 1) {
+      d.stuck_array = n - 1;
+      d.stuck_bit = i;
+      return;
+    }
+  FAIL() << "array " << n << " has no 1 bit to stick";
+}
+
 TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
   struct Fault {
     const char* name;
-    void (*apply)(sim::At24c02&, sim::Pcf5001&);
+    void (*apply)(sim::At24c02&, StuckDecoder&);
   };
   const Fault faults[] = {
       // The hello message starts with a space (bit 0 clear) in byte 0x30.
-      {"stuck EEPROM bit", [](sim::At24c02& e, sim::Pcf5001&) { e.stick(0x30, 0x01, 0x01); }},
-      {"no EEPROM", [](sim::At24c02& e, sim::Pcf5001&) { e.present = false; }},
+      {"stuck EEPROM bit", [](sim::At24c02& e, StuckDecoder&) { e.stick(0x30, 0x01, 0x01); }},
+      {"no EEPROM", [](sim::At24c02& e, StuckDecoder&) { e.present = false; }},
       {"decoder pulses too short",
-       [](sim::At24c02&, sim::Pcf5001& d) { d.min_pulse_ns = 1000000000000ULL; }},
-      {"no decoder", [](sim::At24c02&, sim::Pcf5001& d) { d.present = false; }},
+       [](sim::At24c02&, StuckDecoder& d) { d.min_pulse_ns = 1000000000000ULL; }},
+      {"no decoder", [](sim::At24c02&, StuckDecoder& d) { d.present = false; }},
+      {"array 1 bit stuck", [](sim::At24c02&, StuckDecoder& d) { stick_a_one(d, 1); }},
+      {"array 2 bit stuck", [](sim::At24c02&, StuckDecoder& d) { stick_a_one(d, 2); }},
+      {"array 3 bit stuck", [](sim::At24c02&, StuckDecoder& d) { stick_a_one(d, 3); }},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
     program_startvalues();
     sim::At24c02 e;
-    sim::Pcf5001 d;
+    StuckDecoder d;
     f.apply(e, d);
     rig.adapter.chips = {&e, &d};
     edit_test::Script s;
@@ -230,6 +259,7 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
     });
     s.keys({key::f1}).then([&, this] {
       EXPECT_EQ(message(), " Verifying...fail!");
+      EXPECT_EQ(commode, 4);
       EXPECT_TRUE(ReadSide::now() == before);
     });
     EXPECT_THROW(k40eedi(), platform::KeysExhausted);
@@ -287,7 +317,10 @@ const char* const frame_message =
 const Refusal refusals[] = {
     {"address 3 out of range", 2, "2007664", 2, range_message},
     {"address 1 too small", 0, "0000007", 0, range_message},
+    {"address 4 too large", 3, "2097144", 3, range_message},
+    {"address 1 equal to address 2", 1, "2004000", 0, same_message},
     {"address 2 equal to address 3", 1, "2004016", 1, same_message},
+    {"address 3 equal to address 4", 3, "2004016", 2, same_message},
     {"frames of addresses 1 and 2 differ", 1, "2004009", 0, frame_message},
     {"frames of addresses 3 and 4 differ", 3, "2004025", 2, frame_message},
 };
