@@ -46,18 +46,25 @@ struct Step {
   Field to;
 };
 
+// Each case puts the user on its start field, presses its key in the running editor and checks
+// the field selected afterwards and the column of page 3 remembered.
 class Navigation : public EditorTest {
  protected:
-  // Plays one key from `from` and returns the field selected afterwards.
-  Field after(const Field& from, std::uint16_t k, std::uint8_t column = 'L') {
-    program_startvalues();
-    initram();
-    modelr = column;
-    go_to(from.mode, from.submode);
-    keycode = k;
-    setmode_();
-    EXPECT_EQ(work, 0) << name_of(k) << " is a navigation key";
-    return Field{mode, submode};
+  void expect_move(Field from, std::uint16_t k, Field to, std::uint8_t column = 'L',
+                   std::uint8_t column_after = 0) {
+    if (column_after == 0) column_after = column;
+    script.then([from, column] {
+      modelr = column;
+      go_to(from.mode, from.submode);
+    });
+    script.keys({k});
+    script.then([from, k, to, column, column_after] {
+      const char lr = static_cast<char>(column);
+      EXPECT_EQ(work, 0) << name_of(k) << " is a navigation key";
+      EXPECT_EQ((Field{mode, submode}), to) << name_of(k) << " from " << from << " with " << lr;
+      EXPECT_EQ(modelr, column_after) << name_of(k) << " from " << from << " with " << lr;
+      EXPECT_EQ(digit, 0);
+    });
   }
 };
 
@@ -67,8 +74,8 @@ TEST_F(Navigation, PageOneWrapsTheFieldsAndTheAddresses) {
       {{1, 1}, key::up, {0, 1}},    {{0, 2}, key::up, {6, 2}},   {{3, 0}, key::right, {3, 1}},
       {{0, 3}, key::right, {0, 0}}, {{6, 2}, key::left, {6, 1}}, {{2, 0}, key::left, {2, 3}},
   };
-  for (const Step& s : steps)
-    EXPECT_EQ(after(s.from, s.k), s.to) << name_of(s.k) << " from " << s.from;
+  for (const Step& s : steps) expect_move(s.from, s.k, s.to);
+  run();
 }
 
 TEST_F(Navigation, PageTwoWrapsInsideABlockAndBetweenBlocks) {
@@ -80,11 +87,15 @@ TEST_F(Navigation, PageTwoWrapsInsideABlockAndBetweenBlocks) {
       {{9, 9}, key::down, {7, 13}},
       {{9, 13}, key::down, {7, 1}},  // last block to first
       {{9, 15}, key::down, {7, 3}},
+      {{9, 12}, key::down, {7, 0}},
+      {{9, 11}, key::down, {7, 15}},
       {{9, 6}, key::up, {8, 6}},
       {{8, 6}, key::up, {7, 6}},
       {{7, 6}, key::up, {9, 2}},
       {{7, 2}, key::up, {9, 14}},  // first block to last
       {{7, 0}, key::up, {9, 12}},
+      {{7, 3}, key::up, {9, 15}},
+      {{7, 4}, key::up, {9, 0}},
       // Left and Right never leave the block.
       {{7, 0}, key::right, {7, 1}},
       {{8, 3}, key::right, {8, 0}},
@@ -98,8 +109,8 @@ TEST_F(Navigation, PageTwoWrapsInsideABlockAndBetweenBlocks) {
       {{7, 12}, key::left, {7, 15}},
       {{7, 14}, key::left, {7, 13}},
   };
-  for (const Step& s : steps)
-    EXPECT_EQ(after(s.from, s.k), s.to) << name_of(s.k) << " from " << s.from;
+  for (const Step& s : steps) expect_move(s.from, s.k, s.to);
+  run();
 }
 
 // Page 3: where Down and Up go with modelr 'L' and 'R', and where Left or Right goes (0: stays).
@@ -123,26 +134,19 @@ TEST_F(Navigation, PageThreeFollowsItsTableInBothColumns) {
   for (const Row3& r : page3) {
     for (std::uint8_t column : {std::uint8_t{'L'}, std::uint8_t{'R'}}) {
       const bool right = column == 'R';
-      EXPECT_EQ(after({r.mode, 0}, key::down, column).mode, right ? r.down_r : r.down_l)
-          << "Down from " << int(r.mode) << " with " << column;
-      EXPECT_EQ(modelr, column) << "Down changes no column";
-      EXPECT_EQ(after({r.mode, 0}, key::up, column).mode, right ? r.up_r : r.up_l)
-          << "Up from " << int(r.mode) << " with " << column;
-      EXPECT_EQ(modelr, column);
+      const Field from{r.mode, 0};
+      expect_move(from, key::down, {right ? r.down_r : r.down_l, 0}, column);
+      expect_move(from, key::up, {right ? r.up_r : r.up_l, 0}, column);
       if (r.mode == 10) continue;  // Left and Right move inside the hello message
       for (std::uint16_t k : {key::left, key::right}) {
-        const std::uint8_t to = after({r.mode, 0}, k, column).mode;
-        if (r.side == 0) {
-          EXPECT_EQ(to, r.mode) << name_of(k) << " keeps " << int(r.mode);
-          EXPECT_EQ(modelr, column) << name_of(k) << " on " << int(r.mode);
-        } else {
-          EXPECT_EQ(to, r.side) << name_of(k) << " from " << int(r.mode);
-          EXPECT_EQ(modelr, r.side >= 24 ? 'R' : 'L') << name_of(k) << " from " << int(r.mode);
-        }
-        EXPECT_EQ(submode, 0);
+        if (r.side == 0)
+          expect_move(from, k, from, column);
+        else
+          expect_move(from, k, {r.side, 0}, column, r.side >= 24 ? 'R' : 'L');
       }
     }
   }
+  run();
 }
 
 TEST_F(EditorTest, LeftAndRightMoveInsideTheHelloMessageAndWrap) {
@@ -225,17 +229,18 @@ TEST_F(Navigation, PageKeysDrawTheirPageWithTheCursorOnItsFirstField) {
       {{8, 6}, key::pgdn, 10, "P.3 OPTIONS"},   {{10, 0}, key::pgdn, 10, "P.3 OPTIONS"},
       {{34, 0}, key::pgdn, 10, "P.3 OPTIONS"},
   };
-  const int first_column[] = {17, 17, 23};
-  const int first_row[] = {5, 5, 4};
   for (const PageCase& c : cases) {
-    const Field to = after(c.from, c.k);
-    const int page = c.first == 0 ? 0 : c.first == 7 ? 1 : 2;
-    EXPECT_EQ(to, (Field{c.first, 0})) << name_of(c.k) << " from " << c.from;
-    EXPECT_EQ(digit, 0);
-    EXPECT_EQ(rig.text(3, 2, static_cast<int>(std::strlen(c.name))), c.name) << c.from;
-    EXPECT_EQ(cursor_column(), first_column[page]) << c.from;
-    EXPECT_EQ(cursor_row(), first_row[page]) << c.from;
+    expect_move(c.from, c.k, {c.first, 0});
+    script.then([this, c] {
+      const int page = c.first == 0 ? 0 : c.first == 7 ? 1 : 2;
+      const int first_column[] = {17, 17, 23};
+      const int first_row[] = {5, 5, 4};
+      EXPECT_EQ(rig.text(3, 2, static_cast<int>(std::strlen(c.name))), c.name) << c.from;
+      EXPECT_EQ(cursor_column(), first_column[page]) << c.from;
+      EXPECT_EQ(cursor_row(), first_row[page]) << c.from;
+    });
   }
+  run();
 }
 
 TEST_F(EditorTest, PageTwoShowsTheFolderValues) {
