@@ -268,12 +268,13 @@ void mov256(std::uint8_t* startadr1, const std::uint8_t* startadr2) {
 }
 
 std::uint8_t chk5001rarray3() {
-  // The entries deflt5001warray3 fixes, except entry 24; read as the decoder reads bits.
+  // The entries deflt5001warray3 fixes, except entry 24. They must hold exactly 0 or 1: an
+  // array from outside with any other byte there was not written by this program.
   static const int ones[] = {6, 8, 37};
   static const int zeros[] = {13, 14, 15, 16, 19, 21, 22, 36};
   for (int i : ones)
-    if (bit(rarray3[i]) != 1) return 1;
+    if (rarray3[i] != 1) return 1;
   for (int i : zeros)
-    if (bit(rarray3[i]) != 0) return 1;
+    if (rarray3[i] != 0) return 1;
   return 0;
 }

@@ -540,9 +540,12 @@ TEST_F(FixedEntries, HoldingTheirValuesPasses) {
 
 TEST_F(FixedEntries, AnyFixedEntryChangedFails) {
   for (int i : {6, 8, 13, 14, 15, 16, 19, 21, 22, 36, 37}) {
-    rarray3[i] ^= 1;
-    EXPECT_EQ(chk5001rarray3(), 1) << "entry " << i;
-    rarray3[i] ^= 1;
+    const std::uint8_t good = rarray3[i];
+    for (std::uint8_t other : {static_cast<std::uint8_t>(good ^ 1), std::uint8_t{2}, std::uint8_t{0xFF}}) {
+      rarray3[i] = other;
+      EXPECT_EQ(chk5001rarray3(), 1) << "entry " << i << " holding " << int(other);
+    }
+    rarray3[i] = good;
   }
 }
 
