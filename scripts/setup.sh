@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev
           libieee1284-3-dev tmux sigrok-cli)
 missing=()
 for p in "${packages[@]}"; do
