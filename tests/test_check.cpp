@@ -16,6 +16,7 @@
 #include "40VK/image.h"
 #include "40VK/screen.h"
 #include "tests/support/rig.h"
+#include "tests/support/state.h"
 
 namespace {
 
@@ -161,10 +162,7 @@ class ReadData : public rig::RigTest {
     initram();
     deflt5001warray3();
     ASSERT_EQ(conv_databufout(), 9);
-    mov256(databufin, databufout);
-    mov38(rarray1, warray1);
-    mov38(rarray2, warray2);
-    mov38(rarray3, warray3);
+    rig::built_to_read_side();
   }
   static void apply(const std::vector<Poke>& pokes, std::uint8_t* image, std::uint8_t* array3) {
     for (const Poke& p : pokes) (p.where == 'i' ? image : array3)[p.index] = p.value;

@@ -10,14 +10,11 @@
 
 #include "40VK/codec.h"
 #include "40VK/config.h"
+#include "tests/support/state.h"
 
 namespace {
 
-std::string bits(const std::uint8_t* entries, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += entries[i] == 1 ? '1' : entries[i] == 0 ? '0' : '?';
-  return s;
-}
+using rig::bits;
 
 void set_bits(std::uint8_t* entries, const std::string& s) {
   for (std::size_t i = 0; i < s.size(); ++i) entries[i] = s[i] == '1' ? 1 : 0;

@@ -3,7 +3,6 @@
 // EEPROM and decoder, the refusals for an address and the folder length questions.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,64 +17,20 @@
 #include "PCF5001/pcf5001.h"
 #include "sim/at24c02_model.h"
 #include "sim/pcf5001_model.h"
-#include "tests/edit_script.h"
+#include "tests/support/edit_script.h"
+#include "tests/support/script.h"
+#include "tests/support/state.h"
 
 namespace {
 
+using edit_test::ch;
 using edit_test::go_to;
-
-constexpr std::uint8_t message_attr = 0x07;  // colour 2
-const std::string menu_line =
-    " [SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT";
-
-std::uint16_t ch(char c) { return platform::ascii_key(c); }
-
-// The read side: what a read or a load fills, and what a refusal must give back exactly.
-struct ReadSide {
-  std::array<std::uint8_t, 256> image{};
-  std::array<std::array<std::uint8_t, 38>, 3> arrays{};
-
-  static ReadSide now() {
-    ReadSide r;
-    std::memcpy(r.image.data(), databufin, 256);
-    std::memcpy(r.arrays[0].data(), rarray1, 38);
-    std::memcpy(r.arrays[1].data(), rarray2, 38);
-    std::memcpy(r.arrays[2].data(), rarray3, 38);
-    return r;
-  }
-  bool operator==(const ReadSide&) const = default;
-};
-
-// Puts an arbitrary pattern on the read side, as if something had been read before.
-void scribble_read_side() {
-  for (int i = 0; i < 256; ++i) databufin[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  for (int i = 0; i < 38; ++i) {
-    rarray1[i] = static_cast<std::uint8_t>(i % 3 == 0);
-    rarray2[i] = static_cast<std::uint8_t>(i % 5 < 2);
-    rarray3[i] = static_cast<std::uint8_t>(0xA0 + i);  // not even bits: any byte must survive
-  }
-}
-
-// The configuration items the tests change, as one comparable value.
-struct Config {
-  std::array<std::uint8_t, sizeof address> addr{};
-  std::array<std::uint8_t, sizeof pubbox> boxes{};
-  std::string hello;
-  std::uint8_t cs = 0, lan = 0;
-
-  static Config now() {
-    Config c;
-    std::memcpy(c.addr.data(), address, sizeof address);
-    std::memcpy(c.boxes.data(), pubbox, sizeof pubbox);
-    c.hello = hellomsg;
-    c.cs = charset;
-    c.lan = menulan;
-    return c;
-  }
-  bool operator==(const Config&) const = default;
-};
-
-void set_pn(int a, const char* pn) { std::memcpy(address[a].pn, pn, 8); }
+using edit_test::menu_line;
+using edit_test::message_attr;
+using rig::Config;
+using rig::ReadSide;
+using rig::scribble_read_side;
+using rig::set_pn;
 
 void set_folders_of_seven() {
   for (auto& b : pubbox) {
@@ -99,11 +54,6 @@ class Commands : public edit_test::EditorTest {
  protected:
   Commands() { rig.adapter.chips = {&eeprom, &decoder}; }
 
-  // The message line, columns 2-78, without its trailing blanks.
-  std::string message() const {
-    std::string s = rig.text(2, 24, 77);
-    return s.erase(s.find_last_not_of(' ') + 1);
-  }
   bool eeprom_untouched() const {
     for (std::uint8_t b : eeprom.memory)
       if (b != 0) return false;
@@ -250,7 +200,7 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
     StuckDecoder d;
     f.apply(e, d);
     rig.adapter.chips = {&e, &d};
-    edit_test::Script s;
+    rig::Script s;
     platform::install(&s, &rig.adapter, &rig.clock);
     ReadSide before;
     s.first([&] {
@@ -273,7 +223,7 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyEnds) {
     SCOPED_TRACE(command);
     program_startvalues();
     rig.adapter.power = false;
-    edit_test::Script s;
+    rig::Script s;
     platform::install(&s, &rig.adapter, &rig.clock);
     ReadSide before;
     s.first([&] {
@@ -384,7 +334,7 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
     sim::At24c02 e;
     sim::Pcf5001 d;
     rig.adapter.chips = {&e, &d};
-    edit_test::Script s;
+    rig::Script s;
     platform::install(&s, &rig.adapter, &rig.clock);
     Config uncorrected;
     s.first([&] {
@@ -457,7 +407,7 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
     sim::At24c02 e;
     sim::Pcf5001 d;
     rig.adapter.chips = {&e, &d};
-    edit_test::Script s;
+    rig::Script s;
     platform::install(&s, &rig.adapter, &rig.clock);
     ReadSide before;
     Config config;

@@ -10,16 +10,15 @@
 #include "40VK/edit.h"
 #include "40VK/editor.h"
 #include "console/console.h"
-#include "tests/edit_script.h"
+#include "tests/support/edit_script.h"
 
 namespace {
 
+using edit_test::ch;
 using edit_test::EditorTest;
 using edit_test::typed_attr;
 using edit_test::list_attr;
 namespace k = edit_test;
-
-std::uint16_t ch(char c) { return platform::ascii_key(c); }
 
 TEST_F(EditorTest, SevenDigitsInAPnMoveToTheNextAddress) {
   script.text("1234567").then([this] {

@@ -8,7 +8,7 @@
 #include "40VK/config.h"
 #include "40VK/edit.h"
 #include "40VK/editor.h"
-#include "tests/edit_script.h"
+#include "tests/support/edit_script.h"
 
 namespace {
 

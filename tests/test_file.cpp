@@ -22,21 +22,23 @@
 #include "40VK/k40eedi.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
-#include "tests/edit_script.h"
+#include "tests/support/edit_script.h"
+#include "tests/support/state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using edit_test::ch;
+using edit_test::menu_line;
+using edit_test::message_attr;
+using rig::Bytes;
+using rig::Config;
+using rig::ReadSide;
+using rig::scribble_read_side;
 
-constexpr std::uint8_t message_attr = 0x07;  // colour 2
-constexpr std::uint8_t name_attr = 0x0E;     // colour 3
-const std::string menu_line =
-    " [SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT";
+constexpr std::uint8_t name_attr = 0x0E;  // colour 3
 const char* const save_prompt = " Save config. to file.  Filename:";
 const char* const load_prompt = " Load file to config.   Filename:";
-
-std::uint16_t ch(char c) { return platform::ascii_key(c); }
 
 // Runs the test inside a fresh directory of its own, since typed names are relative to the
 // current directory.
@@ -152,37 +154,6 @@ TEST_F(FileRoutines, FileexistAnswersForFilesOnly) {
 
 // ---- the editor: name entry, save, load ----
 
-// The read side: what a load fills, and what a refusal must give back exactly.
-struct ReadSide {
-  Bytes image, a1, a2, a3;
-  static ReadSide now() {
-    return {Bytes(databufin, databufin + 256), Bytes(rarray1, rarray1 + 38),
-            Bytes(rarray2, rarray2 + 38), Bytes(rarray3, rarray3 + 38)};
-  }
-  bool operator==(const ReadSide&) const = default;
-};
-
-void scribble_read_side() {
-  for (int i = 0; i < 256; ++i) databufin[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  for (int i = 0; i < 38; ++i) {
-    rarray1[i] = static_cast<std::uint8_t>(i % 3 == 0);
-    rarray2[i] = static_cast<std::uint8_t>(i % 5 < 2);
-    rarray3[i] = static_cast<std::uint8_t>(0xA0 + i);
-  }
-}
-
-// The configuration items the tests change.
-struct Config {
-  Bytes addr, boxes;
-  std::string hello, tone;
-  static Config now() {
-    const auto* a = reinterpret_cast<const std::uint8_t*>(address);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(pubbox);
-    return {Bytes(a, a + sizeof address), Bytes(p, p + sizeof pubbox), hellomsg, msgtonea};
-  }
-  bool operator==(const Config&) const = default;
-};
-
 // A configuration that differs from the defaults in several places.
 void change_configuration() {
   std::memcpy(hellomsg, "kept in a file 12345", 21);
@@ -193,10 +164,6 @@ void change_configuration() {
 
 class FileCommands : public edit_test::EditorTest {
  protected:
-  std::string message() const {
-    std::string s = rig.text(2, 24, 77);
-    return s.erase(s.find_last_not_of(' ') + 1);
-  }
   // The bytes the save wrote: the image and the three arrays as the save built them.
   static Bytes built() {
     Bytes b(databufout, databufout + 256);

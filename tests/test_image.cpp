@@ -16,14 +16,13 @@
 #include "40VK/config.h"
 #include "40VK/image.h"
 #include "tests/support/rig.h"
+#include "tests/support/state.h"
 
 namespace {
 
-std::string bits(const std::uint8_t* entries, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += entries[i] == 1 ? '1' : entries[i] == 0 ? '0' : '?';
-  return s;
-}
+using rig::bits;
+using rig::built_to_read_side;
+using rig::set_pn;
 
 std::string hex(const std::uint8_t* bytes, int first, int last) {
   std::string s;
@@ -35,8 +34,6 @@ std::string hex(const std::uint8_t* bytes, int first, int last) {
   if (!s.empty()) s.pop_back();
   return s;
 }
-
-void set_pn(int a, const char* pn) { std::memcpy(address[a].pn, pn, 8); }
 
 void set_length(int k, int v) {
   pubbox[k].length[0] = static_cast<char>('0' + v / 10);
@@ -96,14 +93,6 @@ void scramble() {
                              &remindalt, &autospacing, &urgcalltype, &repeatcall, &dateformat,
                              &menulan, &pubcallno, &pboxmode, &callend, &recestime})
     *item = 0x77;
-}
-
-// What was built goes to the read side, as a read of the pager or a load of the file gives it.
-void built_to_read_side() {
-  mov256(databufin, databufout);
-  mov38(rarray1, warray1);
-  mov38(rarray2, warray2);
-  mov38(rarray3, warray3);
 }
 
 class Image : public rig::RigTest {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "console/console.h"
 #include "sim/pcf5001_model.h"
 #include "tests/support/rig.h"
+#include "tests/support/script.h"
 
 namespace {
 
@@ -52,43 +51,11 @@ struct DataLog : sim::Watcher {
   }
 };
 
-// Keys handed out one at a time as the programmer asks for them, with actions in between that
-// look at the state or change the hardware at that moment. Asking past the end throws
-// KeysExhausted.
-class Script : public platform::Frontend {
- public:
-  Script& keys(const std::vector<std::uint16_t>& codes) {
-    for (std::uint16_t c : codes) steps_.push_back(Step{c, {}});
-    return *this;
-  }
-  Script& then(std::function<void()> action) {
-    steps_.push_back(Step{0, std::move(action)});
-    return *this;
-  }
-  std::uint16_t read_key() override {
-    while (!steps_.empty()) {
-      Step s = std::move(steps_.front());
-      steps_.pop_front();
-      if (!s.action) return s.key;
-      s.action();
-    }
-    throw platform::KeysExhausted{};
-  }
-  bool key_ready() override { return false; }
-
- private:
-  struct Step {
-    std::uint16_t key;
-    std::function<void()> action;
-  };
-  std::deque<Step> steps_;
-};
-
 // The program at its start values on the headless screen, with the simulated decoder on the
 // adapter and keys from a script.
 struct Session {
   rig::Rig rig;
-  Script script;
+  rig::Script script;
   sim::Pcf5001 chip;
 
   Session() {
