@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -274,6 +275,9 @@ const Refusal refusals[] = {
     {"frames of addresses 1 and 2 differ", 1, "2004009", 0, frame_message},
     {"frames of addresses 3 and 4 differ", 3, "2004025", 2, frame_message},
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class Refusals : public Commands, public ::testing::WithParamInterface<std::tuple<Refusal, int>> {};
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "40VK/config.h"
@@ -39,6 +40,9 @@ const Activation cases[] = {
     {"the last folder on", "01", 15, 15, "01", key::space, 16, "01"},
     {"the last folder off", "01", 16, 15, "01", key::space, 15, "01"},
 };
+
+// Test names and failure messages show the case by its description.
+void PrintTo(const Activation& a, std::ostream* os) { *os << a.what; }
 
 class FolderActivation : public EditorTest, public ::testing::WithParamInterface<Activation> {};
 
