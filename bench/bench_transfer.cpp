@@ -39,11 +39,13 @@ void read_all() {
   release_pin();
 }
 
-template <void (*transfer)()>
+// The write starts on an empty pager, so that "verified" shows whether the write took; the read
+// finds the image that the defaults build.
+template <void (*transfer)(), bool preloaded>
 void Transfer(benchmark::State& state) {
   rig::Rig r;
   sim::Pager pager;
-  pager.load(sim::factory_content());  // the pager holds what the defaults build
+  if (preloaded) pager.load(sim::factory_content());
   pager.attach(r.adapter);
   initram();
   deflt5001warray3();
@@ -59,8 +61,8 @@ void Transfer(benchmark::State& state) {
   state.counters["verified"] = verifybuf();  // the image read back equals the one built
 }
 
-BENCHMARK(Transfer<write_and_verify>)->Name("WriteAndVerify")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(Transfer<read_all>)->Name("Read")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Transfer<write_and_verify, false>)->Name("WriteAndVerify")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Transfer<read_all, true>)->Name("Read")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
