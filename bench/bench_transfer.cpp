@@ -8,35 +8,17 @@
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "AT24C02/at24c02.h"
-#include "PCF5001/pcf5001.h"
 #include "sim/factory.h"
 #include "sim/pager.h"
 #include "tests/support/rig.h"
+#include "tests/support/transfer.h"
 
 namespace {
 
+// A write with its read-back, as F1 runs it.
 void write_and_verify() {
-  reset_5001();
-  ini_pin();
-  wr_page(0);
-  wr_array(1);
-  wr_array(2);
-  wr_array(3);
-  rd_page(0);
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-  release_pin();
-}
-
-void read_all() {
-  reset_5001();
-  ini_pin();
-  rd_page(0);
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-  release_pin();
+  rig::send_to_pager();
+  rig::read_from_pager();
 }
 
 // The write starts on an empty pager, so that "verified" shows whether the write took; the read
@@ -62,7 +44,7 @@ void Transfer(benchmark::State& state) {
 }
 
 BENCHMARK(Transfer<write_and_verify, false>)->Name("WriteAndVerify")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(Transfer<read_all, true>)->Name("Read")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Transfer<rig::read_from_pager, true>)->Name("Read")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "sim/options.h"
 #include "sim/pager.h"
 #include "tests/support/rig.h"
+#include "tests/support/transfer.h"
 
 namespace {
 
@@ -320,22 +321,10 @@ class PagerOnAdapter : public rig::RigTest {
     std::memcpy(warray1, m.data() + 256, 38);
     std::memcpy(warray2, m.data() + 294, 38);
     std::memcpy(warray3, m.data() + 332, 38);
-    reset_5001();
-    ini_pin();
-    wr_page(0);
-    wr_array(1);
-    wr_array(2);
-    wr_array(3);
-    release_pin();
+    rig::send_to_pager();
   }
   sim::PagerMemory read_all() {
-    reset_5001();
-    ini_pin();
-    rd_page(0);
-    rd_array(1);
-    rd_array(2);
-    rd_array(3);
-    release_pin();
+    rig::read_from_pager();
     sim::PagerMemory m{};
     std::memcpy(m.data(), databufin, 256);
     std::memcpy(m.data() + 256, rarray1, 38);
