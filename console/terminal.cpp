@@ -150,6 +150,9 @@ Terminal::Terminal() {
   set_escdelay(25);
   if (has_colors()) {
     start_color();
+    // The terminal's own default colours are unknown (its theme may be light): black is then a
+    // colour of its own, sent to the terminal for every cell, and not taken as the default.
+    use_default_colors();
     bright_colours_ = COLORS >= 16;
   }
   define_keys();
