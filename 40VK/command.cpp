@@ -158,17 +158,17 @@ bool write_file() {
   if (filename[0] == '\0') return false;
   // A file that exists must be one we may write, as overwriting it in place would require.
   if (fileexist(filename) == 1) {
-    std::FILE* f = std::fopen(filename, "ab");
+    FileStream* f = file_open(filename, "ab");
     if (f == nullptr) return false;
-    std::fclose(f);
+    file_close(f);
   }
   std::snprintf(tempname, sizeof tempname, "%s%s", filename, temp_suffix);
   bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
                savefile(tempname, warray1, "ab", 38) == 1 &&
                savefile(tempname, warray2, "ab", 38) == 1 &&
                savefile(tempname, warray3, "ab", 38) == 1;
-  if (saved) saved = std::rename(tempname, filename) == 0;
-  if (!saved) std::remove(tempname);
+  if (saved) saved = file_rename(tempname, filename);
+  if (!saved) file_remove(tempname);
   return saved;
 }
 
@@ -287,3 +287,5 @@ void setcom() {
   }
   if (work != 2) locate();
 }
+
+void command_startvalues() { std::memset(tempname, 0, sizeof tempname); }

@@ -3,3 +3,4 @@
 
 void setcom();
 void comsave();
+void command_startvalues();

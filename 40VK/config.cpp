@@ -1,7 +1,9 @@
+// The configuration items, their option text tables and their defaults.
 #include "40VK/config.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "PCF5001/pcf5001.h"
 
@@ -47,6 +49,11 @@ const char text_pboxmode[2][14] = {"CONTINUOUS   ", "DISCONTINUOUS"};
 const char text_autospacing[2][8] = {"DISABLE", "ENABLE "};
 
 namespace {
+template <typename T>
+void zero(T& item) {
+  std::memset(&item, 0, sizeof item);
+}
+
 template <std::size_t N>
 void copy_item(char (&item)[N], const char (&text)[N]) {
   std::memcpy(item, text, N);  // the characters and the terminating NUL
@@ -112,4 +119,23 @@ void deflt5001warray3() {
   warray3[24] = 0;
   warray3[36] = 0;
   warray3[37] = 1;
+}
+
+void config_startvalues() {
+  zero(address);
+  zero(pubbox);
+  zero(hellomsg);
+  for (char* tone : {msgtonea, msgtoneb, msgtonec, msgtoned, powtone, lowcelltone})
+    std::memset(tone, 0, 5);
+  zero(lcdholdtime);
+  zero(lcdcontbase);
+  zero(channelfreq);
+  zero(modelnum);
+  zero(chihead);
+  zero(enghead);
+  zero(clrhead);
+  for (std::uint8_t* item : {&alerttime, &msgdisptime, &lowcelldelay, &numchar, &charset, &baudrate,
+                             &remindalt, &autospacing, &urgcalltype, &repeatcall, &dateformat,
+                             &menulan, &pubcallno, &pboxmode, &callend, &recestime})
+    *item = 0;
 }

@@ -64,3 +64,4 @@ extern const char text_autospacing[2][8];
 
 void initram();           // loads every default
 void deflt5001warray3();  // the fixed entries of warray3
+void config_startvalues();  // every item above back to its program-start value (zero)

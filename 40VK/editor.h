@@ -20,6 +20,4 @@ inline constexpr std::uint16_t f1 = 0x3B00, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E0
 inline constexpr std::uint16_t enter = 0x1C0D, yes = 0x1559, space = 0x3920, backspace = 0x0E08;
 }  // namespace key
 
-// Puts every program-wide variable of the whole program (editor, drivers, delay, array
-// programmer) back to its value at program start.
-void program_startvalues();
+void editor_startvalues();  // the state above back to its program-start values

@@ -4,12 +4,13 @@
 // Each routine opens the file by name, moves one byte at a time and closes it again.
 #include "40VK/file.h"
 
-#include <cstdio>
-
 #include "40VK/edit.h"
 #include "40VK/editor.h"
 #include "40VK/screen.h"
 #include "console/console.h"
+
+char filename[43];
+std::uint8_t filedigit = 0;
 
 namespace {
 
@@ -19,43 +20,41 @@ constexpr int name_column = 36, message_row = 24;
 }  // namespace
 
 std::uint8_t fileexist(const char* fnamestartadr) {
-  std::FILE* f = std::fopen(fnamestartadr, "rb");
+  FileStream* f = file_open(fnamestartadr, "rb");
   if (f == nullptr) return 0;
   // A name that opens but cannot be read (a directory) is no file; DOS refuses to open one.
-  std::fgetc(f);
-  const bool readable = std::ferror(f) == 0;
-  std::fclose(f);
+  const bool readable = file_getc(f) != file_failed;
+  file_close(f);
   return readable ? 1 : 0;
 }
 
 std::uint8_t savefile(const char* fnamestartadr, const std::uint8_t* startadr,
                       const char* openmode, std::uint8_t howmany) {
-  std::FILE* f = std::fopen(fnamestartadr, openmode);
+  FileStream* f = file_open(fnamestartadr, openmode);
   if (f == nullptr) return 0;
   const int count = howmany == 0 ? 256 : howmany;
   bool written = true;
-  for (int i = 0; i < count && written; ++i) written = std::fputc(startadr[i], f) != EOF;
+  for (int i = 0; i < count && written; ++i) written = file_putc(f, startadr[i]);
   // A full disk often shows only when the buffer is flushed, so the close is checked as well.
-  if (std::fclose(f) != 0) written = false;
+  if (!file_close(f)) written = false;
   return written ? 1 : 0;
 }
 
 std::uint8_t loadfile(const char* fnamestartadr, std::uint8_t* startadr, std::uint32_t offset,
                       std::uint16_t howmany) {
-  std::FILE* f = std::fopen(fnamestartadr, "rb");
+  FileStream* f = file_open(fnamestartadr, "rb");
   if (f == nullptr) return 0;
-  bool good = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+  bool good = file_seek(f, offset);
   for (std::uint32_t i = 0; i < howmany && good; ++i) {
-    const int c = std::fgetc(f);
-    if (c != EOF) {
+    const int c = file_getc(f);
+    if (c >= 0)
       startadr[i] = static_cast<std::uint8_t>(c);
-    } else if (std::ferror(f) != 0) {
+    else if (c == file_failed)
       good = false;  // a read error is no end of file: it must not turn into data
-    } else {
+    else
       startadr[i] = 0xFF;  // past the end of a short file
-    }
   }
-  std::fclose(f);
+  file_close(f);
   return good ? 1 : 0;
 }
 
@@ -75,4 +74,9 @@ void inputfilename() {
     ror_smoddig(&filedigit, last_position, 'R');
     con_goto(name_column + filedigit, message_row);
   }
+}
+
+void file_startvalues() {
+  for (char& c : filename) c = 0;
+  filedigit = 0;
 }

@@ -12,3 +12,4 @@ std::uint8_t savefile(const char* fnamestartadr, const std::uint8_t* startadr, c
 std::uint8_t loadfile(const char* fnamestartadr, std::uint8_t* startadr, std::uint32_t offset,
                       std::uint16_t howmany);
 void inputfilename();
+void file_startvalues();

@@ -6,6 +6,8 @@
 #include "40VK/codec.h"
 #include "40VK/config.h"
 
+std::uint8_t tempdatabufin[256];
+
 namespace {
 
 // Image offsets.
@@ -277,4 +279,8 @@ std::uint8_t chk5001rarray3() {
   for (int i : zeros)
     if (rarray3[i] != 0) return 1;
   return 0;
+}
+
+void image_startvalues() {
+  for (std::uint8_t& b : tempdatabufin) b = 0;
 }

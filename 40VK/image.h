@@ -14,3 +14,4 @@ void conv_databufin();
 std::uint8_t checksum254(const std::uint8_t* startadr);
 void mov256(std::uint8_t* startadr1, const std::uint8_t* startadr2);
 std::uint8_t chk5001rarray3();  // 0 when the fixed entries of rarray3 hold their values
+void image_startvalues();

@@ -1,7 +1,5 @@
-// Program entry, and the editor's start-up, keyboard loop and shut-down.
+// The editor's start-up, keyboard loop and shut-down.
 #include "40VK/k40eedi.h"
-
-#include <cctype>
 
 #include "40VK/command.h"
 #include "40VK/config.h"
@@ -9,7 +7,6 @@
 #include "40VK/editor.h"
 #include "40VK/screen.h"
 #include "AT24C02/at24c02.h"
-#include "P5001EED/p5001eed.h"
 #include "PCF5001/pcf5001.h"
 #include "console/console.h"
 
@@ -45,23 +42,3 @@ void k40eedi() {
   reset_5001();
   color(2);
 }
-
-namespace k40 {
-
-int main(int argc, char* argv[]) {
-  // The first argument selects the array programmer when it reads "5001" in any letter case.
-  auto is_5001 = [](const char* arg) {
-    static const char want[] = "5001";
-    for (int i = 0; i < 4; ++i)
-      if (std::tolower(static_cast<unsigned char>(arg[i])) != want[i]) return false;
-    return arg[4] == '\0';
-  };
-  if (argc > 1 && argv[1] != nullptr && is_5001(argv[1]))
-    p5001eedi();
-  else
-    k40eedi();
-  con_clear();
-  return 0;
-}
-
-}  // namespace k40

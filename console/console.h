@@ -34,3 +34,16 @@ void cpu_wait_irq();
 // The processor's software delay loop: `passes` passes of a loop that counts down, each lasting
 // 1/16000 ms (62.5 ns).
 void cpu_delay_loop(std::uint32_t passes);
+
+// Files: buffered byte streams opened by name, as the DOS stream functions open them ("rb" to
+// read, "wb" to create or truncate, "ab" to append; all binary). At most four are open at once.
+struct FileStream;
+inline constexpr int file_end = -1;     // file_getc at the end of the file
+inline constexpr int file_failed = -2;  // file_getc when the read itself failed
+FileStream* file_open(const char* name, const char* openmode);  // null when it cannot be opened
+int file_getc(FileStream* f);  // the next byte, file_end or file_failed
+bool file_putc(FileStream* f, std::uint8_t byte);
+bool file_seek(FileStream* f, std::uint32_t offset);  // from the start of the file
+bool file_close(FileStream* f);  // false when what was written could not all be stored
+bool file_rename(const char* from, const char* to);  // replaces `to` if it exists
+void file_remove(const char* name);

@@ -103,6 +103,9 @@ struct DelayStats {
 };
 DelayStats& delay_stats();
 
+// A write to the interval timer's ports (0x40, 0x43) or the interrupt controller's (0x20).
+void timer_out(std::uint16_t port, std::uint8_t value);
+
 // The interval timer's and the interrupt vectors' start values: no handler on vector 8, the
 // timer stopped. Tests call it between cases.
 void reset_timer();

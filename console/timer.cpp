@@ -21,6 +21,10 @@ struct Timer {
 
 Timer timer;
 
+}  // namespace
+
+namespace platform {
+
 void timer_out(std::uint16_t port, std::uint8_t value) {
   if (port == 0x43) {
     // Channel 0 with a new mode: it stops until a full count has been written.
@@ -44,23 +48,9 @@ void timer_out(std::uint16_t port, std::uint8_t value) {
   // 0x20 is the interrupt controller's end-of-interrupt command: nothing to do here.
 }
 
-}  // namespace
-
-namespace platform {
 void reset_timer() { timer = Timer{}; }
+
 }  // namespace platform
-
-std::uint8_t port_in(std::uint16_t port) {
-  if (port >= 0x378 && port <= 0x37A) return platform::port().in(port);
-  return 0xFF;
-}
-
-void port_out(std::uint16_t port, std::uint8_t value) {
-  if (port >= 0x378 && port <= 0x37A)
-    platform::port().out(port, value);
-  else
-    timer_out(port, value);
-}
 
 isr_t irq_getvect(int vector) { return vector == 8 ? timer.vector8 : nullptr; }
 

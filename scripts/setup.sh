@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those that are missing), then
-# configures and builds the project in build/. Safe to run again: nothing is reinstalled and the
-# build is incremental.
+# configures and builds the project in build/. Arguments are passed on to cmake's configure step
+# (scripts/test.sh turns warnings into errors that way). Safe to run again: nothing is
+# reinstalled and the build is incremental.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libbenchmark-dev
+packages=(g++ clang cmake make pkg-config binutils libncurses-dev libgtest-dev libbenchmark-dev
           libieee1284-3-dev tmux sigrok-cli)
 missing=()
 for p in "${packages[@]}"; do
@@ -18,5 +19,5 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$top/build" -j "$(nproc)"

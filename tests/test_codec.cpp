@@ -16,8 +16,12 @@ namespace {
 
 using rig::bits;
 
-void set_bits(std::uint8_t* entries, const std::string& s) {
-  for (std::size_t i = 0; i < s.size(); ++i) entries[i] = s[i] == '1' ? 1 : 0;
+// Sets the entries of a bit array from '0' and '1'; a text longer than the array fails the test
+// instead of writing past it.
+template <std::size_t N>
+void set_bits(std::uint8_t (&entries)[N], const std::string& s) {
+  ASSERT_LE(s.size(), N);
+  for (std::size_t i = 0; i < s.size() && i < N; ++i) entries[i] = s[i] == '1' ? 1 : 0;
 }
 
 std::string seven(std::uint32_t n) {

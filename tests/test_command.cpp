@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/program.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"

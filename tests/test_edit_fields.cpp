@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "40VK/config.h"
 #include "40VK/edit.h"
 #include "40VK/editor.h"

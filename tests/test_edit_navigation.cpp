@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/program.h"
 #include "40VK/config.h"
 #include "40VK/edit.h"
 #include "40VK/editor.h"

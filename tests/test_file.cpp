@@ -384,7 +384,7 @@ TEST_F(FileCommands, BytesAfterThe370AreNeverRead) {
     saved = Config::now();
   });
   save_as("CFG");
-  script.then([this] {
+  script.then([] {
     Bytes longer = read_bytes("CFG");
     longer.resize(600, 0x00);
     write_bytes("CFG", longer);
@@ -401,7 +401,7 @@ TEST_F(FileCommands, AFileOfTheImageOnlyGivesTheChecksumQuestion) {
   ReadSide before;
   Config config;
   save_as("CFG");
-  script.then([&, this] {
+  script.then([&] {
     Bytes image = read_bytes("CFG");
     image.resize(256);
     write_bytes("CFG", image);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
 #include "DELAY/delay.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "40VK/editor.h"
+#include "40VK/config.h"
 #include "40VK/image.h"
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
@@ -22,6 +23,7 @@
 #include "sim/options.h"
 #include "sim/pager.h"
 #include "tests/support/rig.h"
+#include "tests/support/state.h"
 #include "tests/support/transfer.h"
 
 namespace {
@@ -194,9 +196,21 @@ class TempDir : public ::testing::Test {
 
 std::string as_string(const sim::PagerMemory& m) { return {m.begin(), m.end()}; }
 
-TEST(FactoryContent, IsTheEditorsDefaultImageAndArrays) {
+TEST(FactoryContent, IsExactlyWhatTheEditorsDefaultsEncodeTo) {
   rig::Rig r;
-  const sim::PagerMemory m = sim::factory_content();
+  const sim::PagerMemory& m = sim::factory_content();
+  initram();
+  deflt5001warray3();
+  ASSERT_EQ(conv_databufout(), 9);
+  EXPECT_EQ(rig::Bytes(m.begin(), m.begin() + 256), rig::Bytes(databufout, databufout + 256));
+  EXPECT_EQ(rig::Bytes(m.begin() + 256, m.begin() + 294), rig::Bytes(warray1, warray1 + 38));
+  EXPECT_EQ(rig::Bytes(m.begin() + 294, m.begin() + 332), rig::Bytes(warray2, warray2 + 38));
+  EXPECT_EQ(rig::Bytes(m.begin() + 332, m.end()), rig::Bytes(warray3, warray3 + 38));
+}
+
+TEST(FactoryContent, IsAPagerThatTheEditorAcceptsAsItIs) {
+  rig::Rig r;
+  const sim::PagerMemory& m = sim::factory_content();
   // The image carries its checksum: the complement of the sum of bytes 0-254.
   unsigned sum = 0;
   for (int i = 0; i < 255; ++i) sum += m[static_cast<std::size_t>(i)];
@@ -213,11 +227,6 @@ TEST(FactoryContent, IsTheEditorsDefaultImageAndArrays) {
     EXPECT_EQ(m[217 + 2 * k], k) << k;
   }
   for (std::size_t k = 12; k < 16; ++k) EXPECT_EQ(m[216 + 2 * k], 0xFF) << k;
-  // Afterwards the program starts from its start values (the defaults set the speed to 2).
-  EXPECT_EQ(syncdelay, 0);
-  rarray3[0] = 0;
-  program_startvalues();
-  EXPECT_EQ(sim::factory_content(), m);
 }
 
 using PagerFile = TempDir;
@@ -265,7 +274,8 @@ TEST_F(PagerFile, RefusedFilesAreLeftAlone) {
     m[0] = 0x33;
     bool created = true;
     const std::string e = sim::read_pager_file(p.string(), sim::PagerMemory{}, m, created);
-    EXPECT_NE(e.find("'" + p.string() + "'"), std::string::npos) << e;
+    const std::string quoted = '\'' + p.string() + '\'';
+    EXPECT_NE(e.find(quoted), std::string::npos) << e;
     EXPECT_NE(e.find(c.message_part), std::string::npos) << e;
     EXPECT_FALSE(created);
     EXPECT_EQ(m[0], 0x33);  // nothing taken from it

@@ -105,7 +105,8 @@ std::string hex_bytes(const std::uint8_t* p, int n) {
   char b[4];
   for (int i = 0; i < n; ++i) {
     std::snprintf(b, sizeof b, "%02X", p[i]);
-    s += (i == 0 ? "" : " ") + std::string(b);
+    if (i != 0) s += ' ';
+    s += b;
   }
   return s;
 }

@@ -1,6 +1,6 @@
 #include "tests/support/rig.h"
 
-#include "40VK/editor.h"
+#include "app/program.h"
 
 namespace rig {
 

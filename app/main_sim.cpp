@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "40VK/k40eedi.h"
+#include "app/program.h"
 #include "console/platform.h"
 #include "console/terminal.h"
 #include "sim/adapter.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "40VK/k40eedi.h"
+#include "app/program.h"
 #include "console/parport.h"
 #include "console/terminal.h"
 

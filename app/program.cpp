@@ -1,0 +1,48 @@
+// Program entry: the choice of personality, and the reset of every module's program-wide state.
+#include "app/program.h"
+
+#include <cctype>
+
+#include "40VK/command.h"
+#include "40VK/config.h"
+#include "40VK/editor.h"
+#include "40VK/file.h"
+#include "40VK/image.h"
+#include "40VK/k40eedi.h"
+#include "AT24C02/at24c02.h"
+#include "DELAY/delay.h"
+#include "P5001EED/p5001eed.h"
+#include "PCF5001/pcf5001.h"
+#include "console/console.h"
+
+namespace k40 {
+
+int main(int argc, char* argv[]) {
+  // The first argument selects the array programmer when it reads "5001" in any letter case.
+  auto is_5001 = [](const char* arg) {
+    static const char want[] = "5001";
+    for (int i = 0; i < 4; ++i)
+      if (std::tolower(static_cast<unsigned char>(arg[i])) != want[i]) return false;
+    return arg[4] == '\0';
+  };
+  if (argc > 1 && argv[1] != nullptr && is_5001(argv[1]))
+    p5001eedi();
+  else
+    k40eedi();
+  con_clear();
+  return 0;
+}
+
+}  // namespace k40
+
+void program_startvalues() {
+  editor_startvalues();
+  config_startvalues();
+  image_startvalues();
+  file_startvalues();
+  command_startvalues();
+  at24c02_startvalues();
+  pcf5001_startvalues();
+  delay_startvalues();
+  p5001eed_startvalues();
+}

@@ -1,0 +1,12 @@
+// The program's entry routine, and the reset of every module to its program-start state.
+#pragma once
+
+namespace k40 {
+// The program's entry: the first argument "5001" (any letter case) runs the array programmer,
+// anything else the editor. Always returns 0.
+int main(int argc, char* argv[]);
+}  // namespace k40
+
+// Puts every program-wide variable of the whole program (editor, drivers, delay, array
+// programmer) back to its value at program start.
+void program_startvalues();

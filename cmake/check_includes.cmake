@@ -1,0 +1,23 @@
+# Fails when a file of a folder includes a project header from a folder it may not use.
+# Run as: cmake -DFOLDER=f -DALLOWED="a;b" -DHEADERS="x/y.h" -DFILES="..." -DSTAMP=s -P this
+cmake_minimum_required(VERSION 3.25)
+# ALLOWED holds the folders below FOLDER; HEADERS single headers it may use besides.
+set(bad "")
+foreach(file IN LISTS FILES)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT header MATCHES "/")
+      continue()
+    endif()
+    string(REGEX REPLACE "/.*" "" folder "${header}")
+    if(folder STREQUAL FOLDER OR folder IN_LIST ALLOWED OR header IN_LIST HEADERS)
+      continue()
+    endif()
+    string(APPEND bad "  ${file}: ${header}\n")
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "${FOLDER}/ may use only ${ALLOWED} ${HEADERS}; these includes reach elsewhere:\n${bad}")
+endif()
+file(WRITE "${STAMP}" "")
