@@ -6,6 +6,7 @@
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"
+#include "40VK/layout.h"
 #include "40VK/screen.h"
 
 namespace {
@@ -67,14 +68,7 @@ void inact_hafterpbox(std::uint8_t wheremode) {
 
 namespace {
 
-constexpr int off_language = 0x1F;
-constexpr int off_contrast = 0x21;
-constexpr int off_disptype = 0x23;  // addresses 1-4, 0x23-0x26
-constexpr int off_repeat = 0x27;
-constexpr int off_hello = 0x30;     // 20 bytes
-constexpr int off_heads = 0x44;     // chihead, enghead, clrhead
-constexpr int off_titles = 0x48;    // 16 folders of 9 bytes
-constexpr int off_slots = 0xD8;     // 16 entries of first and last slot
+using namespace layout;
 
 // The highest character set and menu language the editor offers ("RUSSIA", "RUSSIAN").
 constexpr int last_charset = 10;
@@ -98,28 +92,28 @@ bool printable_run(int first, int count) {
 // The folder slot table is sound when the entries in use come first, each has a length of 1 to
 // 255 slots with its last slot not below its first, and together they hold at most 100 slots.
 bool slot_table_wrong() {
-  const std::uint8_t* table = databufin + off_slots;
+  const std::uint8_t* table = databufin + slots;
 
   std::uint8_t previous = 0;  // the entry before the first counts as in use (not empty)
   int detect = 0;
-  for (int k = 0; k < 16; ++k) {
-    const std::uint8_t empty = table[2 * k] == 0xFF ? 1 : 0;
+  for (int k = 0; k < folder_count; ++k) {
+    const std::uint8_t empty = table[2 * k] == slot_inactive ? 1 : 0;
     if (empty != previous) ++detect;
     previous = empty;
   }
   if (detect > 1) return true;
 
   detect = 0;
-  for (int k = 0; k < 16; ++k) {
-    if (table[2 * k] == 0xFF) continue;
+  for (int k = 0; k < folder_count; ++k) {
+    if (table[2 * k] == slot_inactive) continue;
     const auto length = static_cast<std::uint8_t>(table[2 * k + 1] - table[2 * k] + 1);
     if (length == 0) return true;
     detect += length;
   }
   if (detect > max_slots) return true;
 
-  for (int k = 0; k < 16; ++k)
-    if (table[2 * k] != 0xFF && table[2 * k + 1] < table[2 * k]) return true;
+  for (int k = 0; k < folder_count; ++k)
+    if (table[2 * k] != slot_inactive && table[2 * k + 1] < table[2 * k]) return true;
   return false;
 }
 
@@ -129,65 +123,67 @@ std::uint8_t chkdata() {
   std::uint8_t error = 0;
   std::uint8_t* in = databufin;
 
-  if ((in[off_language] & 0x0F) > last_charset) {
-    in[off_language] &= 0xF0;
+  if ((in[language] & 0x0F) > last_charset) {
+    in[language] &= 0xF0;
     error = 1;
   }
-  if ((in[off_language] >> 4) > last_menulan) {
-    in[off_language] &= 0x0F;
+  if ((in[language] >> 4) > last_menulan) {
+    in[language] &= 0x0F;
     error = 1;
   }
-  if (in[off_contrast] < 8 || in[off_contrast] > 63) {
-    in[off_contrast] = 43;
+  if (in[contrast] < 8 || in[contrast] > 63) {
+    in[contrast] = 43;
     error = 1;
   }
   for (int a = 0; a < 4; ++a)
     for (int field = 0; field < 4; ++field)
-      if (((in[off_disptype + a] >> (2 * field)) & 3) == 2) {
-        in[off_disptype + a] = 0x55;
+      if (((in[disp_types + a] >> (2 * field)) & 3) == 2) {
+        in[disp_types + a] = 0x55;
         error = 1;
       }
-  if ((in[off_repeat] & 3) == 3) {
-    in[off_repeat] &= 0xFC;
+  if ((in[repeat] & 3) == 3) {
+    in[repeat] &= 0xFC;
     error = 1;
   }
-  if (printable_run(off_hello, 20)) error = 1;
-  static const std::uint8_t heads[3] = {0x2B, 0x2D, 0x2A};
-  for (int h = 0; h < 3; ++h)
-    if (bad_head(in[off_heads + h])) {
-      in[off_heads + h] = heads[h];
+  if (printable_run(hello, hello_size)) error = 1;
+  static const std::uint8_t default_heads[head_count] = {0x2B, 0x2D, 0x2A};
+  for (int h = 0; h < head_count; ++h)
+    if (bad_head(in[heads + h])) {
+      in[heads + h] = default_heads[h];
       error = 1;
     }
-  if (printable_run(off_titles, 16 * 9)) error = 1;
+  if (printable_run(titles, folder_count * title_size)) error = 1;
 
   const std::uint8_t pboxerror = slot_table_wrong() ? 1 : 0;
   if (pboxerror) {
     // Sixteen folders of one slot each.
-    for (int k = 0; k < 16; ++k) in[off_slots + 2 * k] = in[off_slots + 2 * k + 1] = static_cast<std::uint8_t>(k);
+    for (int k = 0; k < folder_count; ++k)
+      in[slots + 2 * k] = in[slots + 2 * k + 1] = static_cast<std::uint8_t>(k);
     error = 1;
   }
 
-  // Bits 9 and 10 follow the baud rate in bit 7; an entry 7 that is neither 0 nor 1 is left alone.
-  if (rarray3[7] == 0 && !(rarray3[9] == 1 && rarray3[10] == 0)) {
-    rarray3[9] = 1;
-    rarray3[10] = 0;
+  // The reception time follows the baud rate; a baud entry that is neither 0 nor 1 is left alone.
+  std::uint8_t* const a = rarray3;
+  if (a[a3::baud] == 0 && !(a[a3::rece_high] == 1 && a[a3::rece_low] == 0)) {
+    a[a3::rece_high] = 1;
+    a[a3::rece_low] = 0;
     error = 1;
   }
-  if (rarray3[7] == 1 && !(rarray3[9] == 1 && rarray3[10] == 1)) {
-    rarray3[9] = 1;
-    rarray3[10] = 1;
+  if (a[a3::baud] == 1 && !(a[a3::rece_high] == 1 && a[a3::rece_low] == 1)) {
+    a[a3::rece_high] = 1;
+    a[a3::rece_low] = 1;
     error = 1;
   }
-  if (rarray3[17] != 0) {
-    rarray3[17] = 0;
-    rarray3[18] = 0;
+  if (a[a3::callend_set] != 0) {
+    a[a3::callend_set] = 0;
+    a[a3::callend_value] = 0;
     error = 1;
   }
   return error == 0 ? 1 : 0;
 }
 
 void comchkcs() {
-  if (checksum254(databufin) != databufin[255] || chk5001rarray3() != 0) {
+  if (checksum254(databufin) != databufin[layout::checksum] || chk5001rarray3() != 0) {
     chkdata();  // corrects what it can; the user decides whether to take the data
     dispcommsg(6);
     commode = 5;

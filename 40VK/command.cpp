@@ -13,14 +13,13 @@
 #include "40VK/editor.h"
 #include "40VK/file.h"
 #include "40VK/image.h"
+#include "40VK/layout.h"
 #include "40VK/screen.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "console/console.h"
 
 namespace {
-
-constexpr std::uint8_t encoded = 9;  // conv_databufout's result for a configuration it could encode
 
 // The read side is kept before a read or load overwrites it, and around the read-back of a write.
 void backup_read_side() {
@@ -80,7 +79,7 @@ void write_pager() {
   dispcommsg(4);
   deflt5001warray3();
   const std::uint8_t tempbuf = conv_databufout();
-  if (tempbuf != encoded) {
+  if (tempbuf != encode::ok) {
     refuse_address(tempbuf);
     return;
   }
@@ -123,7 +122,7 @@ void read_pager() {
 
 void save_check() {
   const std::uint8_t tempbuf = conv_databufout();
-  if (tempbuf != encoded) {
+  if (tempbuf != encode::ok) {
     refuse_address(tempbuf);
     return;
   }
@@ -135,10 +134,11 @@ void save_check() {
 void load_file() {
   dispcommsg(11);
   color(2);
-  const bool loaded = loadfile(filename, databufin, 0, 256) == 1 &&
-                      loadfile(filename, rarray1, 256, 38) == 1 &&
-                      loadfile(filename, rarray2, 294, 38) == 1 &&
-                      loadfile(filename, rarray3, 332, 38) == 1;
+  using namespace layout;
+  const bool loaded = loadfile(filename, databufin, file_image, image_size) == 1 &&
+                      loadfile(filename, rarray1, file_array1, array_bits) == 1 &&
+                      loadfile(filename, rarray2, file_array2, array_bits) == 1 &&
+                      loadfile(filename, rarray3, file_array3, array_bits) == 1;
   if (loaded) {
     comchkcs();
   } else {
@@ -163,10 +163,12 @@ bool write_file() {
     file_close(f);
   }
   std::snprintf(tempname, sizeof tempname, "%s%s", filename, temp_suffix);
+  // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
+  constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
   bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
-               savefile(tempname, warray1, "ab", 38) == 1 &&
-               savefile(tempname, warray2, "ab", 38) == 1 &&
-               savefile(tempname, warray3, "ab", 38) == 1;
+               savefile(tempname, warray1, "ab", bits) == 1 &&
+               savefile(tempname, warray2, "ab", bits) == 1 &&
+               savefile(tempname, warray3, "ab", bits) == 1;
   if (saved) saved = file_rename(tempname, filename);
   if (!saved) file_remove(tempname);
   return saved;

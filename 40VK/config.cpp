@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "40VK/layout.h"
 #include "PCF5001/pcf5001.h"
 
 Structaddr address[4];
@@ -111,14 +112,9 @@ void initram() {
 }
 
 void deflt5001warray3() {
-  warray3[6] = 1;
-  warray3[8] = 1;
-  warray3[13] = warray3[14] = warray3[15] = warray3[16] = 0;
-  warray3[19] = 0;
-  warray3[21] = warray3[22] = 0;
-  warray3[24] = 0;
-  warray3[36] = 0;
-  warray3[37] = 1;
+  for (int i : layout::a3::fixed_ones) warray3[i] = 1;
+  for (int i : layout::a3::fixed_zeros) warray3[i] = 0;
+  warray3[layout::a3::fixed_zero_unchecked] = 0;
 }
 
 void config_startvalues() {

@@ -9,7 +9,18 @@
 
 extern std::uint8_t tempdatabufin[256];  // backup of databufin around reads, loads and read-backs
 
-std::uint8_t conv_databufout();  // 9 success, 0-8 the kind of address fault
+// conv_databufout's results: encode::ok, or the address fault that stops the build.
+namespace encode {
+enum : std::uint8_t {
+  bad_pn = 0,        // 0-3: the number of address 1-4 is out of range
+  same_address = 4,  // 4-6: address 1-3 equals a later one
+  frames_12 = 7,     // addresses 1 and 2 differ in frame
+  frames_34 = 8,     // addresses 3 and 4 differ in frame
+  ok = 9,
+};
+}  // namespace encode
+
+std::uint8_t conv_databufout();
 void conv_databufin();
 std::uint8_t checksum254(const std::uint8_t* startadr);
 void mov256(std::uint8_t* startadr1, const std::uint8_t* startadr2);

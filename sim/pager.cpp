@@ -12,6 +12,13 @@
 
 namespace sim {
 
+namespace {
+// Where decoder array n (0-2) begins in the pager's memory.
+std::size_t array_offset(int n) {
+  return static_cast<std::size_t>(layout::file_array1 + layout::array_bits * n);
+}
+}  // namespace
+
 void Pager::attach(Adapter& adapter) {
   adapter_ = &adapter;
   adapter.chips.clear();
@@ -32,14 +39,17 @@ void Pager::apply(const Faults& faults) {
 }
 
 void Pager::load(const PagerMemory& memory) {
-  std::memcpy(eeprom.memory, memory.data(), 256);
-  for (int n = 0; n < 3; ++n) std::memcpy(decoder.array[n], memory.data() + 256 + 38 * n, 38);
+  std::memcpy(eeprom.memory, memory.data() + layout::file_image, layout::image_size);
+  for (int n = 0; n < 3; ++n)
+    std::memcpy(decoder.array[n], memory.data() + array_offset(n), layout::array_bits);
 }
 
 PagerMemory Pager::memory() const {
   PagerMemory m{};
-  for (int i = 0; i < 256; ++i) m[static_cast<std::size_t>(i)] = eeprom.cell(static_cast<std::uint8_t>(i));
-  for (int n = 0; n < 3; ++n) std::memcpy(m.data() + 256 + 38 * n, decoder.array[n], 38);
+  for (int i = 0; i < layout::image_size; ++i)
+    m[static_cast<std::size_t>(layout::file_image + i)] = eeprom.cell(static_cast<std::uint8_t>(i));
+  for (int n = 0; n < 3; ++n)
+    std::memcpy(m.data() + array_offset(n), decoder.array[n], layout::array_bits);
   return m;
 }
 
@@ -117,9 +127,10 @@ std::string read_pager_file(const std::string& path, const PagerMemory& factory,
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
-  for (std::size_t i = 256; i < m.size(); ++i) {
+  for (std::size_t i = layout::file_array1; i < m.size(); ++i) {
     if (m[i] > 1) {
-      const std::size_t n = (i - 256) / 38 + 1, bit = (i - 256) % 38;
+      const std::size_t n = (i - layout::file_array1) / layout::array_bits + 1;
+      const std::size_t bit = (i - layout::file_array1) % layout::array_bits;
       char value[8];
       std::snprintf(value, sizeof value, "0x%02X", m[i]);
       return "the pager file " + quoted(path) + " is not a pager file: byte " + std::to_string(i) +

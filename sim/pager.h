@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "40VK/layout.h"
 #include "sim/adapter.h"
 #include "sim/at24c02_model.h"
 #include "sim/options.h"
@@ -16,7 +17,7 @@ namespace sim {
 
 // The pager's memory in the layout of a configuration file: the EEPROM's 256 bytes, then decoder
 // arrays 1, 2 and 3 with one byte (0 or 1) per bit, bit 0 first.
-inline constexpr std::size_t pager_memory_size = 370;
+inline constexpr std::size_t pager_memory_size = layout::file_size;
 using PagerMemory = std::array<std::uint8_t, pager_memory_size>;
 
 // Where the stuck-bits fault strikes: two bits of one EEPROM byte, stuck at the opposite of what
