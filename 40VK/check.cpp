@@ -3,6 +3,7 @@
 #include "40VK/check.h"
 
 #include "40VK/codec.h"
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"
@@ -185,17 +186,17 @@ std::uint8_t chkdata() {
 void comchkcs() {
   if (checksum254(databufin) != databufin[layout::checksum] || chk5001rarray3() != 0) {
     chkdata();  // corrects what it can; the user decides whether to take the data
-    dispcommsg(6);
-    commode = 5;
+    dispcommsg(msg::checksum_error);
+    commode = step::take_data;
     return;
   }
   if (chkdata() == 0) {
-    dispcommsg(18);
-    commode = 5;
+    dispcommsg(msg::data_error);
+    commode = step::take_data;
     return;
   }
   conv_databufin();
   dispconfig();
-  dispcommsg(1);
+  dispcommsg(msg::menu);
   work = 0;
 }

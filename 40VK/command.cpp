@@ -1,8 +1,5 @@
-// The command sequencer: each call runs the step that `commode` names on the current key.
-//
-// Steps: 0-1 exit, 2 read, 3 write, 4 back to field selection, 5 take or refuse read or loaded
-// data, 6-8 save, 9-10 load, 11 end after the no-power message, 12-15 the folder length
-// questions before a write or save.
+// The command sequencer: each call runs the step that `commode` names on the current key (the
+// steps are listed in command.h).
 #include "40VK/command.h"
 
 #include <cstdio>
@@ -42,41 +39,41 @@ void clear_filename() {
 }
 
 void back_to_fields() {
-  dispcommsg(1);
+  dispcommsg(msg::menu);
   work = 0;
 }
 
 // A configuration that cannot be encoded: page 1 with the message for the fault, and the cursor
 // on the address concerned once the next key has brought back the menu line.
 void refuse_address(std::uint8_t result) {
-  mode = 0;
+  mode = field::pn;
   dispmenu();
   dispconfig();
-  mode = 0;
+  mode = field::pn;
   digit = 0;
-  if (result == 7 || result == 8) {
-    submode = static_cast<std::uint8_t>(2 * result - 14);
-    dispcommsg(15);
-  } else if (result >= 4 && result <= 6) {
-    submode = static_cast<std::uint8_t>(result - 4);
-    dispcommsg(13);
+  if (result == encode::frames_12 || result == encode::frames_34) {
+    submode = result == encode::frames_12 ? 0 : 2;  // the pair's first address
+    dispcommsg(msg::frames_differ);
+  } else if (result >= encode::same_address && result < encode::frames_12) {
+    submode = static_cast<std::uint8_t>(result - encode::same_address);
+    dispcommsg(msg::same_address);
   } else {
-    submode = static_cast<std::uint8_t>(result & 3);
-    dispcommsg(12);
+    submode = static_cast<std::uint8_t>((result - encode::bad_pn) & 3);
+    dispcommsg(msg::address_input_error);
   }
-  commode = 4;
+  commode = step::back_to_fields;
 }
 
 bool no_power() {
   if (power_detect() != 0) return false;
-  dispcommsg(14);
-  commode = 11;
+  dispcommsg(msg::no_power);
+  commode = step::no_power;
   return true;
 }
 
 void write_pager() {
   if (no_power()) return;
-  dispcommsg(4);
+  dispcommsg(msg::write_to_pager);
   deflt5001warray3();
   const std::uint8_t tempbuf = conv_databufout();
   if (tempbuf != encode::ok) {
@@ -89,27 +86,27 @@ void write_pager() {
   wr_array(1);
   wr_array(2);
   wr_array(3);
-  dispcommsg(5);
+  dispcommsg(msg::verifying);
   backup_read_side();
   rd_page(0);
   rd_array(1);
   rd_array(2);
   rd_array(3);
-  color(2);
+  color(colour::plain);
   const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
                     cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
   con_write(same ? "ok!" : "fail!");
   // The read-back serves only the comparison.
   restore_read_side();
-  color(1);
+  color(colour::typed);
   release_pin();
-  commode = 4;
+  commode = step::back_to_fields;
 }
 
 void read_pager() {
   if (no_power()) return;
   backup_read_side();
-  dispcommsg(3);
+  dispcommsg(msg::read_from_pager);
   reset_5001();
   ini_pin();
   rd_page(0);
@@ -126,14 +123,14 @@ void save_check() {
     refuse_address(tempbuf);
     return;
   }
-  dispcommsg(7);
+  dispcommsg(msg::save_filename);
   clear_filename();
-  commode = 7;
+  commode = step::save_name;
 }
 
 void load_file() {
-  dispcommsg(11);
-  color(2);
+  dispcommsg(msg::loading);
+  color(colour::plain);
   using namespace layout;
   const bool loaded = loadfile(filename, databufin, file_image, image_size) == 1 &&
                       loadfile(filename, rarray1, file_array1, array_bits) == 1 &&
@@ -143,9 +140,9 @@ void load_file() {
     comchkcs();
   } else {
     con_write("load file error!");
-    commode = 4;
+    commode = step::back_to_fields;
   }
-  color(1);
+  color(colour::typed);
 }
 
 // The file is written under a temporary name beside the target, with the four parts in their
@@ -180,39 +177,39 @@ bool yes() { return keycode == key::yes; }
 }  // namespace
 
 void comsave() {
-  dispcommsg(8);
+  dispcommsg(msg::saving);
   conv_databufout();  // step 6 has found that the configuration encodes
   deflt5001warray3();
-  color(2);
+  color(colour::plain);
   con_write(write_file() ? "ok!" : "write file error!");
-  commode = 4;
-  color(1);
+  commode = step::back_to_fields;
+  color(colour::typed);
 }
 
 void setcom() {
   switch (commode) {
-    case 0:  // Esc: ask
-      dispcommsg(2);
-      commode = 1;
+    case step::ask_exit:  // Esc: ask
+      dispcommsg(msg::exit_question);
+      commode = step::exit_answer;
       break;
-    case 1:  // the answer
+    case step::exit_answer:  // the answer
       if (yes()) {
         con_clear();
-        commode = 255;
+        commode = step::end;
       } else {
         back_to_fields();
       }
       break;
-    case 2:
+    case step::read:
       read_pager();
       break;
-    case 3:
+    case step::write:
       write_pager();
       break;
-    case 4:  // the outcome has been read
+    case step::back_to_fields:  // the outcome has been read
       back_to_fields();
       break;
-    case 5:  // take the data read or loaded, as corrected, or go back to what was there before
+    case step::take_data:  // take the data read or loaded, as corrected, or go back to what was there before
       if (yes())
         conv_databufin();
       else
@@ -220,65 +217,65 @@ void setcom() {
       dispconfig();
       back_to_fields();
       break;
-    case 6:
+    case step::save:
       save_check();
       break;
-    case 7:  // the name of the file to save to, key by key
-      color(3);
+    case step::save_name:  // the name of the file to save to, key by key
+      color(colour::file_name);
       inputfilename();
-      color(1);
+      color(colour::typed);
       if (keycode == key::enter) {
         if (fileexist(filename) == 1) {
-          dispcommsg(9);
-          commode = 8;
+          dispcommsg(msg::file_exists);
+          commode = step::overwrite_answer;
         } else {
           comsave();
         }
       }
       break;
-    case 8:  // overwrite?
+    case step::overwrite_answer:  // overwrite?
       if (yes())
         comsave();
       else
         back_to_fields();
       break;
-    case 9:
+    case step::load:
       backup_read_side();
-      dispcommsg(10);
+      dispcommsg(msg::load_filename);
       clear_filename();
-      commode = 10;
+      commode = step::load_name;
       break;
-    case 10:  // the name of the file to load, key by key
-      color(3);
+    case step::load_name:  // the name of the file to load, key by key
+      color(colour::file_name);
       inputfilename();
-      color(1);
+      color(colour::typed);
       if (keycode == key::enter) load_file();
       break;
-    case 11:  // any key after the no-power message ends the program
+    case step::no_power:  // any key after the no-power message ends the program
       con_clear();
-      commode = 255;
+      commode = step::end;
       break;
-    case 12:
-      dispcommsg(16);
-      commode = 13;
+    case step::ask_correct_write:
+      dispcommsg(msg::correct_and_write);
+      commode = step::correct_write_answer;
       break;
-    case 13:
+    case step::correct_write_answer:
       if (yes()) {
         correct_pboxlength();
-        commode = 3;
+        commode = step::write;
         write_pager();
       } else {
         back_to_fields();
       }
       break;
-    case 14:
-      dispcommsg(17);
-      commode = 15;
+    case step::ask_correct_save:
+      dispcommsg(msg::correct_and_save);
+      commode = step::correct_save_answer;
       break;
-    case 15:
+    case step::correct_save_answer:
       if (yes()) {
         correct_pboxlength();
-        commode = 6;
+        commode = step::save;
         save_check();
       } else {
         back_to_fields();

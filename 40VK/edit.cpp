@@ -6,6 +6,7 @@
 
 #include "40VK/check.h"
 #include "40VK/codec.h"
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/screen.h"
@@ -14,38 +15,66 @@
 namespace {
 
 // Page 3 moves. Up and Down depend on modelr only where they leave the shared rows (Hello
-// message, LCD hold time, Pub. folder mode); `side` 0 marks a field where Left and Right do not
-// move (the hello message has its own handling).
+// message, LCD hold time, Pub. folder mode); `side` none marks a field where Left and Right do
+// not move (the hello message has its own handling).
 struct Move3 {
   std::uint8_t down_l, down_r, up_l, up_r, side;
 };
 
-constexpr Move3 page3_moves[25] = {
-    {11, 24, 23, 23, 0},   // 10 Hello message
-    {12, 12, 10, 10, 24},  // 11 Message tone A
-    {13, 13, 11, 11, 25},  // 12 Message tone C
-    {14, 14, 12, 12, 26},  // 13 Power on tone
-    {15, 27, 13, 26, 0},   // 14 LCD hold time
-    {16, 16, 14, 14, 27},  // 15 Alert time
-    {17, 17, 15, 15, 28},  // 16 Program speed
-    {18, 18, 16, 16, 29},  // 17 Num. character set
-    {19, 19, 17, 17, 30},  // 18 Character set
-    {20, 20, 18, 18, 31},  // 19 Remind alert
-    {21, 21, 19, 19, 32},  // 20 Urgent call type
-    {22, 22, 20, 20, 33},  // 21 Date format
-    {23, 23, 21, 21, 34},  // 22 Pub. call number
-    {10, 10, 22, 34, 0},   // 23 Pub. folder mode
-    {25, 25, 10, 10, 11},  // 24 Message tone B
-    {26, 26, 24, 24, 12},  // 25 Message tone D
-    {14, 14, 25, 25, 13},  // 26 Low cell tone
-    {28, 28, 14, 14, 15},  // 27 Msg. display time
-    {29, 29, 27, 27, 16},  // 28 Low cell delay
-    {30, 30, 28, 28, 17},  // 29 LCD contrast base
-    {31, 31, 29, 29, 18},  // 30 Baud rate
-    {32, 32, 30, 30, 19},  // 31 Auto spacing
-    {33, 33, 31, 31, 20},  // 32 Repeat call check
-    {34, 34, 32, 32, 21},  // 33 Menu language
-    {23, 23, 33, 33, 22},  // 34 Channel frequency
+using namespace field;
+constexpr std::uint8_t none = 0;  // no side move
+
+constexpr Move3 page3_moves[field::count - field::page3] = {
+    // Hello message
+    {message_tone_a, message_tone_b, pub_folder_mode, pub_folder_mode, none},
+    // Message tone A
+    {message_tone_c, message_tone_c, hello_message, hello_message, message_tone_b},
+    // Message tone C
+    {power_on_tone, power_on_tone, message_tone_a, message_tone_a, message_tone_d},
+    // Power on tone
+    {lcd_hold_time, lcd_hold_time, message_tone_c, message_tone_c, low_cell_tone},
+    // LCD hold time
+    {alert_time, msg_display_time, power_on_tone, low_cell_tone, none},
+    // Alert time
+    {program_speed, program_speed, lcd_hold_time, lcd_hold_time, msg_display_time},
+    // Program speed
+    {num_character_set, num_character_set, alert_time, alert_time, low_cell_delay},
+    // Num. character set
+    {character_set, character_set, program_speed, program_speed, lcd_contrast_base},
+    // Character set
+    {remind_alert, remind_alert, num_character_set, num_character_set, baud_rate},
+    // Remind alert
+    {urgent_call_type, urgent_call_type, character_set, character_set, auto_spacing},
+    // Urgent call type
+    {date_format, date_format, remind_alert, remind_alert, repeat_call_check},
+    // Date format
+    {pub_call_number, pub_call_number, urgent_call_type, urgent_call_type, menu_language},
+    // Pub. call number
+    {pub_folder_mode, pub_folder_mode, date_format, date_format, channel_frequency},
+    // Pub. folder mode
+    {hello_message, hello_message, pub_call_number, channel_frequency, none},
+    // Message tone B
+    {message_tone_d, message_tone_d, hello_message, hello_message, message_tone_a},
+    // Message tone D
+    {low_cell_tone, low_cell_tone, message_tone_b, message_tone_b, message_tone_c},
+    // Low cell tone
+    {lcd_hold_time, lcd_hold_time, message_tone_d, message_tone_d, power_on_tone},
+    // Msg. display time
+    {low_cell_delay, low_cell_delay, lcd_hold_time, lcd_hold_time, alert_time},
+    // Low cell delay
+    {lcd_contrast_base, lcd_contrast_base, msg_display_time, msg_display_time, program_speed},
+    // LCD contrast base
+    {baud_rate, baud_rate, low_cell_delay, low_cell_delay, num_character_set},
+    // Baud rate
+    {auto_spacing, auto_spacing, lcd_contrast_base, lcd_contrast_base, character_set},
+    // Auto spacing
+    {repeat_call_check, repeat_call_check, baud_rate, baud_rate, remind_alert},
+    // Repeat call check
+    {menu_language, menu_language, auto_spacing, auto_spacing, urgent_call_type},
+    // Menu language
+    {channel_frequency, channel_frequency, repeat_call_check, repeat_call_check, date_format},
+    // Channel frequency
+    {pub_folder_mode, pub_folder_mode, menu_language, menu_language, pub_call_number},
 };
 
 bool is_vertical(std::uint16_t k) { return k == key::down || k == key::up; }
@@ -53,27 +82,27 @@ bool is_side(std::uint16_t k) { return k == key::left || k == key::right; }
 
 void move_page1() {
   if (keycode == key::down)
-    mode = mode == 6 ? 0 : static_cast<std::uint8_t>(mode + 1);
+    mode = mode == disp_type_d ? pn : static_cast<std::uint8_t>(mode + 1);
   else if (keycode == key::up)
-    mode = mode == 0 ? 6 : static_cast<std::uint8_t>(mode - 1);
+    mode = mode == pn ? disp_type_d : static_cast<std::uint8_t>(mode - 1);
   else
     ror_smoddig(&submode, 3, keycode == key::right ? 'R' : 'L');
 }
 
 void move_page2() {
   if (keycode == key::down) {
-    if (mode < 9) {
+    if (mode < folder_active) {
       ++mode;
     } else {
-      mode = 7;
+      mode = folder_title;
       submode = submode >= 12 ? static_cast<std::uint8_t>(submode - 12)
                               : static_cast<std::uint8_t>(submode + 4);
     }
   } else if (keycode == key::up) {
-    if (mode > 7) {
+    if (mode > folder_title) {
       --mode;
     } else {
-      mode = 9;
+      mode = folder_active;
       submode = submode < 4 ? static_cast<std::uint8_t>(submode + 12)
                             : static_cast<std::uint8_t>(submode - 4);
     }
@@ -90,24 +119,24 @@ void move_page2() {
 }
 
 void move_page3() {
-  const Move3& m = page3_moves[mode - 10];
+  const Move3& m = page3_moves[mode - page3];
   const bool right_column = modelr == 'R';
   if (keycode == key::down) {
     mode = right_column ? m.down_r : m.down_l;
   } else if (keycode == key::up) {
     mode = right_column ? m.up_r : m.up_l;
-  } else if (m.side != 0) {
+  } else if (m.side != none) {
     mode = m.side;
-    modelr = mode >= 24 ? 'R' : 'L';
+    modelr = mode >= field::right ? 'R' : 'L';
   }
 }
 
 void move() {
-  if (mode < 7)
+  if (on_page1(mode))
     move_page1();
-  else if (mode < 10)
+  else if (on_page2(mode))
     move_page2();
-  else if (mode <= 34)
+  else if (mode < field::count)
     move_page3();
 }
 
@@ -124,7 +153,7 @@ void set_and_show(char* item, const char* text) {
   std::memcpy(item, text, std::strlen(text));
   digit = 0;
   locate();
-  color(1);
+  color(colour::typed);
   con_write(item);
   locate();
 }
@@ -137,7 +166,7 @@ void type_into(char* item, std::uint8_t last) {
     digit = 0;
     locate();
   }
-  color(1);
+  color(colour::typed);
   inputdigit(item + digit, &digit, last);
 }
 
@@ -147,7 +176,9 @@ bool is_hex(std::uint8_t c) {
   return is_decimal(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 bool is_printable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-bool is_tone(std::uint8_t m) { return (m >= 11 && m <= 13) || (m >= 24 && m <= 26); }
+bool is_tone(std::uint8_t m) {
+  return (m >= message_tone_a && m <= power_on_tone) || (m >= message_tone_b && m <= low_cell_tone);
+}
 
 int length_of(std::uint8_t folder) { return dpda_lcdholdtime(pubbox[folder].length, 2); }
 
@@ -173,7 +204,7 @@ void toggle_folder() {
     inact_hafterpbox(f);
   }
   correct_pboxlength();
-  color(1);
+  color(colour::typed);
 }
 
 // White space on a list field cycles its value. A value that lies beyond the table (only a
@@ -181,7 +212,7 @@ void toggle_folder() {
 void cycle_list() {
   const Listfield f = listfield(mode, submode);
   if (f.item == nullptr) return;
-  const bool display_type = mode >= 3 && mode <= 6;
+  const bool display_type = mode >= disp_type_a && mode <= disp_type_d;
   const std::uint8_t last = display_type ? 3 : static_cast<std::uint8_t>(f.rows - 1);
   if (*f.item > last) {
     *f.item = 0;
@@ -225,7 +256,7 @@ void type_contbase() {
 void setmode_() {
   // Leaving a folder's Length brings the folder lengths back into their limits first. F1 and F3
   // check them instead and ask before correcting.
-  if (mode == 8 && (is_vertical(keycode) || is_side(keycode) || keycode == key::pgup ||
+  if (mode == folder_length && (is_vertical(keycode) || is_side(keycode) || keycode == key::pgup ||
                     keycode == key::pgdn || keycode == key::esc || keycode == key::f2 ||
                     keycode == key::f4))
     correct_pboxlength();
@@ -238,7 +269,7 @@ void setmode_() {
       break;
     case key::left:
     case key::right:
-      if (mode == 10) {
+      if (mode == hello_message) {
         ror_smoddig(&digit, 19, keycode == key::right ? 'R' : 'L');
       } else {
         digit = 0;
@@ -246,32 +277,32 @@ void setmode_() {
       }
       break;
     case key::pgup:
-      mode = mode > 9 ? 9 : 0;
+      mode = mode >= page3 ? folder_active : pn;
       change_page();
       break;
     case key::pgdn:
-      mode = mode < 7 ? 7 : 10;
+      mode = on_page1(mode) ? folder_title : hello_message;
       change_page();
       break;
     case key::esc:
       work = 2;
-      commode = 0;
+      commode = step::ask_exit;
       break;
     case key::f1:
       work = 2;
-      commode = chk_pboxlength() == 1 ? 3 : 12;
+      commode = chk_pboxlength() == 1 ? step::write : step::ask_correct_write;
       break;
     case key::f2:
       work = 2;
-      commode = 2;
+      commode = step::read;
       break;
     case key::f3:
       work = 2;
-      commode = chk_pboxlength() == 1 ? 6 : 14;
+      commode = chk_pboxlength() == 1 ? step::save : step::ask_correct_save;
       break;
     case key::f4:
       work = 2;
-      commode = 9;
+      commode = step::load;
       break;
     default:
       work = 1;
@@ -284,27 +315,27 @@ void setconfig() {
   const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
 
   if (is_white(c)) {
-    color(0);
-    if (mode == 9)
+    color(colour::list);
+    if (mode == folder_active)
       toggle_folder();
     else
       cycle_list();
-    color(1);
+    color(colour::typed);
   }
 
   if (is_decimal(c)) {
-    if (mode == 0) {
+    if (mode == pn) {
       type_into(address[submode & 3].pn, 6);
       if (digit == 0) ror_smoddig(&submode, 3, 'R');
-    } else if (mode == 8) {
+    } else if (mode == folder_length) {
       type_into(pubbox[submode & 15].length, 1);
       if (digit == 0) {
         correct_pboxlength();
-        color(1);
+        color(colour::typed);
       }
-    } else if (mode == 14) {
+    } else if (mode == lcd_hold_time) {
       type_holdtime();
-    } else if (mode == 29) {
+    } else if (mode == lcd_contrast_base) {
       type_contbase();
     }
   }
@@ -316,15 +347,15 @@ void setconfig() {
   }
 
   if (is_printable(c)) {
-    if (mode == 7) {
+    if (mode == folder_title) {
       type_into(pubbox[submode & 15].title, 8);
       if (digit == 0) ror_smoddig(&submode, 15, 'R');
-    } else if (mode == 10) {
+    } else if (mode == hello_message) {
       type_into(hellomsg, 19);
     }
   }
 
-  if ((is_decimal(c) || keycode == key::space || keycode == 0x342E) && mode == 34)
+  if ((is_decimal(c) || keycode == key::space || keycode == key::dot) && mode == channel_frequency)
     type_into(channelfreq, 7);
 
   locate();

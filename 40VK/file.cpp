@@ -62,7 +62,7 @@ void inputfilename() {
   const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
   if (filedigit > last_position) filedigit = 0;  // never a position outside the name buffer
   if (keycode == key::esc) {
-    dispcommsg(1);
+    dispcommsg(msg::menu);
     work = 0;
   } else if (c >= 0x20 && c <= 0x7E) {
     inputdigit(&filename[filedigit], &filedigit, last_position);

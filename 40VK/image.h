@@ -11,13 +11,11 @@ extern std::uint8_t tempdatabufin[256];  // backup of databufin around reads, lo
 
 // conv_databufout's results: encode::ok, or the address fault that stops the build.
 namespace encode {
-enum : std::uint8_t {
-  bad_pn = 0,        // 0-3: the number of address 1-4 is out of range
-  same_address = 4,  // 4-6: address 1-3 equals a later one
-  frames_12 = 7,     // addresses 1 and 2 differ in frame
-  frames_34 = 8,     // addresses 3 and 4 differ in frame
-  ok = 9,
-};
+inline constexpr std::uint8_t bad_pn = 0;  // 0-3: the number of address 1-4 is out of range
+inline constexpr std::uint8_t same_address = 4;  // 4-6: address 1-3 equals a later one
+inline constexpr std::uint8_t frames_12 = 7;  // addresses 1 and 2 differ in frame
+inline constexpr std::uint8_t frames_34 = 8;  // addresses 3 and 4 differ in frame
+inline constexpr std::uint8_t ok = 9;
 }  // namespace encode
 
 std::uint8_t conv_databufout();

@@ -17,7 +17,7 @@ namespace {
 void upcase_key() {
   const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
   if (c < 'a' || c > 'z') return;
-  if ((mode == 7 || mode == 10) && work != 2) return;
+  if ((mode == field::folder_title || mode == field::hello_message) && work != 2) return;
   keycode = static_cast<std::uint16_t>(keycode - 0x20);
 }
 
@@ -32,7 +32,7 @@ void k40eedi() {
   dispmenu();
   dispconfig();
   locate();
-  while (commode != 255) {
+  while (commode != step::end) {
     keycode = kbd_read();
     upcase_key();
     if (work == 0) setmode_();
@@ -40,5 +40,5 @@ void k40eedi() {
     if (work == 2) setcom();
   }
   reset_5001();
-  color(2);
+  color(colour::plain);
 }

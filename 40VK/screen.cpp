@@ -11,11 +11,7 @@
 namespace {
 
 constexpr std::uint8_t attribute_of[5] = {0x02, 0x03, 0x07, 0x0E, 0x0C};
-
-void text_at(int column, int row, const char* text) {
-  con_goto(column, row);
-  con_write(text);
-}
+constexpr int message_row = 24;
 
 // A separator of 79 characters from column 1: left end, 77 times the line, right end.
 void separator(int row, char left, char line, char right) {
@@ -36,9 +32,9 @@ void single_separator(int row) {
 }
 
 void hint(int column, const char* text) {
-  color(4);
+  color(colour::hint);
   text_at(column, 23, text);
-  color(2);
+  color(colour::plain);
 }
 
 void page1() {
@@ -94,10 +90,10 @@ void page3() {
 void write_value() {
   locate();
   if (char* text = typedfield(mode, submode)) {
-    color(1);
+    color(colour::typed);
     con_write(text);
   } else {
-    color(0);
+    color(colour::list);
     writelistvalue(listfield(mode, submode));
   }
 }
@@ -132,56 +128,62 @@ void dispborder(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
 
 void dispmenu() {
   con_clear();
-  color(2);
+  color(colour::plain);
   dispborder(1, 1, 79, 25);
   double_separator(3);
   double_separator(23);
   text_at(24, 2, "- KAV40 ORBA(RUSSIAN) D2.0     -              RZNJQP4  ");
-  if (mode < 7)
+  if (field::on_page1(mode))
     page1();
-  else if (mode < 10)
+  else if (field::on_page2(mode))
     page2();
   else
     page3();
-  dispcommsg(1);
-  color(1);
+  dispcommsg(msg::menu);
+  color(colour::typed);
 }
 
 void dispconfig() {
   digit = 0;
-  if (mode < 7) {
+  using namespace field;
+  if (on_page1(mode)) {
     for (submode = 0; submode < 4; ++submode)
-      for (mode = 0; mode <= 6; ++mode) write_value();
-    mode = 0;
-  } else if (mode < 10) {
+      for (mode = pn; mode <= disp_type_d; ++mode) write_value();
+    mode = pn;
+  } else if (on_page2(mode)) {
     for (submode = 0; submode < 16; ++submode)
-      for (mode = 7; mode <= 9; ++mode) write_value();
-    mode = 7;
+      for (mode = folder_title; mode <= folder_active; ++mode) write_value();
+    mode = folder_title;
   } else {
     submode = 0;
-    for (mode = 10; mode <= 34; ++mode) write_value();
-    mode = 10;
+    for (mode = hello_message; mode < count; ++mode) write_value();
+    mode = hello_message;
   }
   submode = 0;
   digit = 0;
-  color(1);
+  color(colour::typed);
 }
 
+// Fields are laid out in rows: page 1 from row 5 (PN) in columns of 16 from column 17, page 2 in
+// blocks of four folders five rows apart, page 3 in a left column at 23 from row 4 and a right
+// column at 60 from row 5. Only typed fields move the cursor with `digit`.
 void locate() {
-  if (mode < 7) {
-    con_goto(17 + 16 * submode + (mode == 0 ? digit : 0), mode + 5);
-  } else if (mode < 10) {
-    con_goto(17 + 16 * (submode % 4) + (mode == 9 ? 0 : digit), mode - 2 + 5 * (submode / 4));
-  } else if (mode <= 23) {
-    con_goto(23 + (mode <= 14 ? digit : 0), mode - 6);
+  using namespace field;
+  if (on_page1(mode)) {
+    con_goto(17 + 16 * submode + (mode == pn ? digit : 0), mode + 5);
+  } else if (on_page2(mode)) {
+    con_goto(17 + 16 * (submode % 4) + (mode == folder_active ? 0 : digit),
+             mode - 2 + 5 * (submode / 4));
+  } else if (mode < field::right) {
+    con_goto(23 + (mode <= lcd_hold_time ? digit : 0), mode - 6);
   } else {
-    const bool typed = mode <= 26 || mode == 29 || mode == 34;
-    con_goto(60 + (typed ? digit : 0), mode <= 26 ? mode - 19 : mode - 18);
+    const bool typed = mode <= low_cell_tone || mode == lcd_contrast_base || mode == channel_frequency;
+    con_goto(60 + (typed ? digit : 0), mode <= low_cell_tone ? mode - 19 : mode - 18);
   }
 }
 
 void dispcommsg(std::uint8_t commsg) {
-  static const char* const texts[19] = {
+  static const char* const texts[msg::data_error + 1] = {
       nullptr,
       nullptr,  // the menu line, written in pieces below
       " Exit? (Y/N)",
@@ -205,23 +207,31 @@ void dispcommsg(std::uint8_t commsg) {
   static const char* const menu[12] = {" [SP]",   " SELECT", "  [F1]", " WR PAGER",
                                        "  [F2]",  " RD PAGER", "  [F3]", " SAVE",
                                        "  [F4]",  " LOAD",   "  [ESC]", " EXIT"};
-  color(2);
-  con_goto(2, 24);
+  color(colour::plain);
+  blank_message_line(message_row);
+  con_goto(2, message_row);
+  if (commsg == msg::menu) {
+    for (int i = 0; i < 12; ++i) {
+      color(i % 2 == 0 ? colour::hint : colour::plain);
+      con_write(menu[i]);
+    }
+  } else if (commsg >= msg::exit_question && commsg <= msg::data_error) {
+    con_write(texts[commsg]);
+  }
+  color(colour::typed);
+  clr_con();
+}
+
+void text_at(int column, int row, const char* text) {
+  con_goto(column, row);
+  con_write(text);
+}
+
+void blank_message_line(int row) {
   char blank[78];
   std::memset(blank, ' ', 77);
   blank[77] = '\0';
-  con_write(blank);
-  con_goto(2, 24);
-  if (commsg == 1) {
-    for (int i = 0; i < 12; ++i) {
-      color(i % 2 == 0 ? 4 : 2);
-      con_write(menu[i]);
-    }
-  } else if (commsg >= 2 && commsg <= 18) {
-    con_write(texts[commsg]);
-  }
-  color(1);
-  clr_con();
+  text_at(2, row, blank);
 }
 
 void clr_con() {
@@ -232,47 +242,47 @@ Listfield listfield(std::uint8_t fieldmode, std::uint8_t sub) {
   Structaddr& a = address[sub & 3];
   Structpbox& p = pubbox[sub & 15];
   switch (fieldmode) {
-    case 1: return list(a.msgtype, text_msgtype);
-    case 2: return list(a.pnenable, text_pnenable);
-    case 3: return list(a.disptypea, text_disptype);
-    case 4: return list(a.disptypeb, text_disptype);
-    case 5: return list(a.disptypec, text_disptype);
-    case 6: return list(a.disptyped, text_disptype);
-    case 9: return list(p.active, text_pboxactive);
-    case 15: return list(alerttime, text_481632);
-    case 16: return list(syncdelay, text_syncdelay);
-    case 17: return list(numchar, text_numchar);
-    case 18: return list(charset, text_charset);
-    case 19: return list(remindalt, text_remindalt);
-    case 20: return list(urgcalltype, text_urgcalltype);
-    case 21: return list(dateformat, text_dateformat);
-    case 22: return list(pubcallno, text_pubcallno);
-    case 23: return list(pboxmode, text_pboxmode);
-    case 27: return list(msgdisptime, text_481632);
-    case 28: return list(lowcelldelay, text_lowcelldelay);
-    case 30: return list(baudrate, text_baudrate);
-    case 31: return list(autospacing, text_autospacing);
-    case 32: return list(repeatcall, text_repeatcall);
-    case 33: return list(menulan, text_menulan);
+    case field::message_type: return list(a.msgtype, text_msgtype);
+    case field::active: return list(a.pnenable, text_pnenable);
+    case field::disp_type_a: return list(a.disptypea, text_disptype);
+    case field::disp_type_b: return list(a.disptypeb, text_disptype);
+    case field::disp_type_c: return list(a.disptypec, text_disptype);
+    case field::disp_type_d: return list(a.disptyped, text_disptype);
+    case field::folder_active: return list(p.active, text_pboxactive);
+    case field::alert_time: return list(alerttime, text_481632);
+    case field::program_speed: return list(syncdelay, text_syncdelay);
+    case field::num_character_set: return list(numchar, text_numchar);
+    case field::character_set: return list(charset, text_charset);
+    case field::remind_alert: return list(remindalt, text_remindalt);
+    case field::urgent_call_type: return list(urgcalltype, text_urgcalltype);
+    case field::date_format: return list(dateformat, text_dateformat);
+    case field::pub_call_number: return list(pubcallno, text_pubcallno);
+    case field::pub_folder_mode: return list(pboxmode, text_pboxmode);
+    case field::msg_display_time: return list(msgdisptime, text_481632);
+    case field::low_cell_delay: return list(lowcelldelay, text_lowcelldelay);
+    case field::baud_rate: return list(baudrate, text_baudrate);
+    case field::auto_spacing: return list(autospacing, text_autospacing);
+    case field::repeat_call_check: return list(repeatcall, text_repeatcall);
+    case field::menu_language: return list(menulan, text_menulan);
     default: return Listfield{nullptr, nullptr, 0, 0};
   }
 }
 
 char* typedfield(std::uint8_t fieldmode, std::uint8_t sub) {
   switch (fieldmode) {
-    case 0: return address[sub & 3].pn;
-    case 7: return pubbox[sub & 15].title;
-    case 8: return pubbox[sub & 15].length;
-    case 10: return hellomsg;
-    case 11: return msgtonea;
-    case 12: return msgtonec;
-    case 13: return powtone;
-    case 14: return lcdholdtime;
-    case 24: return msgtoneb;
-    case 25: return msgtoned;
-    case 26: return lowcelltone;
-    case 29: return lcdcontbase;
-    case 34: return channelfreq;
+    case field::pn: return address[sub & 3].pn;
+    case field::folder_title: return pubbox[sub & 15].title;
+    case field::folder_length: return pubbox[sub & 15].length;
+    case field::hello_message: return hellomsg;
+    case field::message_tone_a: return msgtonea;
+    case field::message_tone_c: return msgtonec;
+    case field::power_on_tone: return powtone;
+    case field::lcd_hold_time: return lcdholdtime;
+    case field::message_tone_b: return msgtoneb;
+    case field::message_tone_d: return msgtoned;
+    case field::low_cell_tone: return lowcelltone;
+    case field::lcd_contrast_base: return lcdcontbase;
+    case field::channel_frequency: return channelfreq;
     default: return nullptr;
   }
 }

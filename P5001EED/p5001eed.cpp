@@ -4,8 +4,6 @@
 // console's current attribute.
 #include "P5001EED/p5001eed.h"
 
-#include <cstring>
-
 #include "40VK/editor.h"
 #include "40VK/screen.h"
 #include "PCF5001/pcf5001.h"
@@ -19,11 +17,6 @@ constexpr int first_array_row = 11;   // array 1
 constexpr int message_row = 15;
 
 std::uint8_t* const shown[3] = {rarray1, rarray2, rarray3};
-
-void text_at(int column, int row, const char* text) {
-  con_goto(column, row);
-  con_write(text);
-}
 
 void put_digit(int x, int y) {
   con_goto(first_bit_column + x, first_array_row + y);
@@ -58,7 +51,7 @@ void dispmenu5001() {
   text_at(16, 11, "Array 1: ______________________________________");
   text_at(16, 12, "Array 2: ______________________________________");
   text_at(16, 13, "Array 3: ______________________________________");
-  dispcommsg5001(1);
+  dispcommsg5001(msg5001::menu);
 }
 
 void dispconfig5001() {
@@ -72,7 +65,7 @@ void dispconfig5001() {
 void locate5001() { con_goto(first_bit_column + xmode, first_array_row + ymode); }
 
 void dispcommsg5001(std::uint8_t commsg) {
-  static const char* const texts[7] = {
+  static const char* const texts[msg5001::no_power + 1] = {
       nullptr,
       "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT",
       "Exit? (Y/N)",
@@ -81,11 +74,8 @@ void dispcommsg5001(std::uint8_t commsg) {
       "Verifying...",
       "No power supply error!",
   };
-  char blank[78];
-  std::memset(blank, ' ', 77);
-  blank[77] = '\0';
-  text_at(2, message_row, blank);
-  if (commsg >= 1 && commsg <= 6) text_at(16, message_row, texts[commsg]);
+  blank_message_line(message_row);
+  if (commsg >= msg5001::menu && commsg <= msg5001::no_power) text_at(16, message_row, texts[commsg]);
 }
 
 void setmode5001() {
@@ -107,29 +97,29 @@ void setmode5001() {
       *bit = *bit == 1 ? 0 : 1;
       put_digit(xmode, ymode);
       break;
-    case 0x0231:  // 1 on the main keys
-    case 0x4F31:  // 1 on the keypad
+    case key::one:
+    case key::keypad_one:
       *bit = 1;
       put_digit(xmode, ymode);
       next_bit();
       break;
-    case 0x0B30:  // 0 on the main keys
-    case 0x5230:  // 0 on the keypad
+    case key::zero:
+    case key::keypad_zero:
       *bit = 0;
       put_digit(xmode, ymode);
       next_bit();
       break;
     case key::esc:
       work = 2;
-      commode = 0;
+      commode = step5001::ask_exit;
       break;
     case key::f1:
       work = 2;
-      commode = 3;
+      commode = step5001::write;
       break;
     case key::f2:
       work = 2;
-      commode = 2;
+      commode = step5001::read;
       break;
     default:
       break;
@@ -139,35 +129,35 @@ void setmode5001() {
 
 void setcom5001() {
   switch (commode) {
-    case 0:
-      dispcommsg5001(2);
-      commode = 1;
+    case step5001::ask_exit:
+      dispcommsg5001(msg5001::exit_question);
+      commode = step5001::exit_answer;
       break;
-    case 1:
+    case step5001::exit_answer:
       if (keycode == key::yes) {
         con_clear();
-        commode = 255;
+        commode = step5001::end;
       } else {
-        dispcommsg5001(1);
+        dispcommsg5001(msg5001::menu);
         work = 0;
       }
       break;
-    case 2:
+    case step5001::read:
       if (power_detect() == 1) {
-        dispcommsg5001(3);
+        dispcommsg5001(msg5001::reading);
         reset_5001();
         read_arrays();
         con_write("ok!");
         dispconfig5001();
-        commode = 4;
+        commode = step5001::back_to_bits;
       } else {
-        dispcommsg5001(6);
-        commode = 11;
+        dispcommsg5001(msg5001::no_power);
+        commode = step5001::no_power;
       }
       break;
-    case 3:
+    case step5001::write:
       if (power_detect() == 1) {
-        dispcommsg5001(4);
+        dispcommsg5001(msg5001::writing);
         mov38(warray1, rarray1);
         mov38(warray2, rarray2);
         mov38(warray3, rarray3);
@@ -175,7 +165,7 @@ void setcom5001() {
         wr_array(1);
         wr_array(2);
         wr_array(3);
-        dispcommsg5001(5);
+        dispcommsg5001(msg5001::verifying);
         read_arrays();
         const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
                           cmp38(rarray3, warray3) == 1;
@@ -185,19 +175,19 @@ void setcom5001() {
         mov38(rarray2, warray2);
         mov38(rarray3, warray3);
         con_write(same ? "ok!" : "fail!");
-        commode = 4;
+        commode = step5001::back_to_bits;
       } else {
-        dispcommsg5001(6);
-        commode = 11;
+        dispcommsg5001(msg5001::no_power);
+        commode = step5001::no_power;
       }
       break;
-    case 4:
-      dispcommsg5001(1);
+    case step5001::back_to_bits:
+      dispcommsg5001(msg5001::menu);
       work = 0;
       break;
-    case 11:
+    case step5001::no_power:
       con_clear();
-      commode = 255;
+      commode = step5001::end;
       break;
     default:
       break;
@@ -211,8 +201,8 @@ void p5001eedi() {
   dispmenu5001();
   dispconfig5001();
   work = 0;
-  commode = 4;
-  while (commode != 255) {
+  commode = step5001::back_to_bits;
+  while (commode != step5001::end) {
     keycode = kbd_read();
     const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
     if (c >= 'a' && c <= 'z') keycode = static_cast<std::uint16_t>(keycode - 0x20);
