@@ -11,6 +11,7 @@
 
 #include "40VK/check.h"
 #include "40VK/codec.h"
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"
@@ -41,7 +42,7 @@ class Folders : public rig::RigTest {
 
 TEST_F(Folders, SixteenFoldersOfSevenSlotsAreCutTo98PlusTwo) {
   folders(std::vector<int>(16, 7));
-  mode = 8;
+  mode = field::folder_length;
   submode = 3;
   EXPECT_EQ(chk_pboxlength(), 0);
   correct_pboxlength();
@@ -54,7 +55,7 @@ TEST_F(Folders, SixteenFoldersOfSevenSlotsAreCutTo98PlusTwo) {
   EXPECT_EQ(length(15), "07");
   EXPECT_EQ(pubbox[15].active, 1);
   EXPECT_EQ(chk_pboxlength(), 1);
-  EXPECT_EQ(mode, 8);
+  EXPECT_EQ(mode, field::folder_length);
   EXPECT_EQ(submode, 3);
   EXPECT_EQ(digit, 0);
 }
@@ -86,7 +87,7 @@ TEST_F(Folders, ExactlyOneHundredSlotsPass) {
 
 TEST_F(Folders, ALengthOfZeroFailsAndBecomesOne) {
   folders({5, 0, 5});
-  mode = 8;
+  mode = field::folder_length;
   submode = 1;
   digit = 1;
   EXPECT_EQ(chk_pboxlength(), 0);
@@ -95,7 +96,7 @@ TEST_F(Folders, ALengthOfZeroFailsAndBecomesOne) {
   EXPECT_EQ(length(0), "05");
   EXPECT_EQ(pubbox[2].active, 0);
   EXPECT_EQ(chk_pboxlength(), 1);
-  EXPECT_EQ(mode, 8);
+  EXPECT_EQ(mode, field::folder_length);
   EXPECT_EQ(submode, 1);
   EXPECT_EQ(digit, 0);
 }
@@ -127,7 +128,7 @@ TEST_F(Folders, InactHafterpboxFromAFolderToTheEnd) {
 
 TEST_F(Folders, CorrectionRedrawsTheCurrentPage) {
   folders(std::vector<int>(16, 7));
-  mode = 7;  // page 2
+  mode = field::folder_title;  // page 2
   submode = 0;
   dispmenu();
   correct_pboxlength();
@@ -321,7 +322,7 @@ class Comchkcs : public ReadData {
     std::memcpy(databufin + 0x30, "Hello from the pager", 20);
     databufin[255] = checksum254(databufin);
     work = 2;
-    commode = 9;
+    commode = step::load;
   }
   std::string message() const { return rig.text(2, 24, 40); }
   static std::string pad(const std::string& s) { return s + std::string(40 - s.size(), ' '); }
@@ -331,7 +332,7 @@ TEST_F(Comchkcs, SoundDataIsTaken) {
   comchkcs();
   EXPECT_EQ(std::string(hellomsg), "Hello from the pager");
   EXPECT_EQ(work, 0);
-  EXPECT_EQ(commode, 9);
+  EXPECT_EQ(commode, step::load);
   EXPECT_EQ(message().substr(0, 13), " [SP] SELECT ");
 }
 
@@ -339,7 +340,7 @@ TEST_F(Comchkcs, WrongChecksumAsksWithMessage6) {
   databufin[255] ^= 1;
   comchkcs();
   EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
-  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(work, 2);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
@@ -349,14 +350,14 @@ TEST_F(Comchkcs, WrongChecksumStillCorrectsTheData) {
   comchkcs();
   EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
   EXPECT_EQ(databufin[0x21], 43);
-  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(commode, step::take_data);
 }
 
 TEST_F(Comchkcs, WrongFixedEntryOfArray3AsksWithMessage6) {
   rarray3[13] = 1;
   comchkcs();
   EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
-  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
 
@@ -366,7 +367,7 @@ TEST_F(Comchkcs, CorrectedDataAsksWithMessage18) {
   comchkcs();
   EXPECT_EQ(message(), pad(" Data error! Continue? (Y/N)"));
   EXPECT_EQ(databufin[0x27], 0x00);
-  EXPECT_EQ(commode, 5);
+  EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(work, 2);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }

@@ -10,13 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "app/program.h"
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "40VK/k40eedi.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
+#include "app/program.h"
 #include "sim/at24c02_model.h"
 #include "sim/pcf5001_model.h"
 #include "tests/support/edit_script.h"
@@ -84,7 +85,7 @@ class Commands : public edit_test::EditorTest {
   }
   void run_to_end() {
     EXPECT_NO_THROW(k40eedi());
-    EXPECT_EQ(commode, 255);
+    EXPECT_EQ(commode, step::end);
     EXPECT_TRUE(script.done());
   }
 
@@ -97,7 +98,7 @@ class Commands : public edit_test::EditorTest {
 TEST_F(Commands, EscThenLowerCaseYEndsTheProgramEvenFromTheHelloMessage) {
   script.keys({key::esc}).then([this] { EXPECT_EQ(message(), " Exit? (Y/N)"); });
   script.keys({ch('y')});
-  script.first([] { go_to(10); });
+  script.first([] { go_to(field::hello_message); });
   run_to_end();
   EXPECT_EQ(rig.row(2), std::string(80, ' '));
   EXPECT_EQ(rig.row(24), std::string(80, ' '));
@@ -115,7 +116,7 @@ TEST_F(Commands, AnyOtherAnswerToTheExitQuestionGoesBackToTheField) {
       EXPECT_TRUE(eeprom_untouched());
     });
   }
-  run_from(0, 1);
+  run_from(field::pn, 1);
 }
 
 // ---- write ----
@@ -137,7 +138,7 @@ TEST_F(Commands, WriteShowsOkRightAfterVerifyingAndLeavesTheReadSideAlone) {
                                                        " Verifying...ok!"}));
     EXPECT_EQ(message(), " Verifying...ok!");
     EXPECT_EQ(rig.cell(15, 24).attr, message_attr);
-    EXPECT_EQ(commode, 4);
+    EXPECT_EQ(commode, step::back_to_fields);
     EXPECT_EQ(work, 2);
     expect_pager_holds_what_was_built();
     EXPECT_TRUE(ReadSide::now() == before);
@@ -211,7 +212,7 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
     });
     s.keys({key::f1}).then([&, this] {
       EXPECT_EQ(message(), " Verifying...fail!");
-      EXPECT_EQ(commode, 4);
+      EXPECT_EQ(commode, step::back_to_fields);
       EXPECT_TRUE(ReadSide::now() == before);
     });
     EXPECT_THROW(k40eedi(), platform::KeysExhausted);
@@ -235,14 +236,14 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyEnds) {
     });
     s.keys({command}).then([&, this] {
       EXPECT_EQ(message(), " No power supply error!");
-      EXPECT_EQ(commode, 11);
+      EXPECT_EQ(commode, step::no_power);
       EXPECT_TRUE(ReadSide::now() == before);
       EXPECT_EQ(std::memcmp(tempdatabufin, databufout, 256), 0);  // no backup taken
     });
     s.keys({ch('n')});
     EXPECT_NO_THROW(k40eedi());
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(commode, 255);
+    EXPECT_EQ(commode, step::end);
     EXPECT_EQ(rig.row(24), std::string(80, ' '));
     EXPECT_TRUE(eeprom_untouched());
     EXPECT_TRUE(decoder_untouched());
@@ -287,19 +288,19 @@ TEST_P(Refusals, PageOneWithTheMessageThenTheCursorOnTheAddress) {
   const std::uint16_t command = std::get<1>(GetParam()) == 0 ? key::f1 : key::f3;
   script.first([&] {
     set_pn(r.address, r.pn);
-    go_to(12);  // page 3: the refusal must bring back page 1
+    go_to(field::message_tone_c);  // page 3: the refusal must bring back page 1
   });
   script.keys({command}).then([&, this] {
     EXPECT_EQ(message(), r.message);
     EXPECT_EQ(rig.text(3, 2, 12), "P.1 CAP CODE");
-    EXPECT_EQ(commode, 4);
+    EXPECT_EQ(commode, step::back_to_fields);
     EXPECT_TRUE(eeprom_untouched());
     EXPECT_TRUE(decoder_untouched());
   });
   script.keys({key::space}).then([&, this] {
     EXPECT_EQ(work, 0);
     EXPECT_EQ(message(), menu_line);
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, field::pn);
     EXPECT_EQ(submode, r.submode);
     EXPECT_EQ(digit, 0);
     EXPECT_EQ(cursor_column(), 17 + 16 * r.submode);
@@ -344,7 +345,7 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
     Config uncorrected;
     s.first([&] {
       set_folders_of_seven();  // 16 x 7 = 112 slots
-      go_to(8, 3);
+      go_to(field::folder_length, 3);
       uncorrected = Config::now();
     });
     s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), c.question); });
@@ -365,7 +366,7 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
         EXPECT_EQ(std::memcmp(e.memory, databufout, 256), 0);
       } else {
         EXPECT_EQ(message(), " Save config. to file.  Filename:");
-        EXPECT_EQ(commode, 7);
+        EXPECT_EQ(commode, step::save_name);
       }
     });
     EXPECT_THROW(k40eedi(), platform::KeysExhausted);
@@ -385,7 +386,7 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
     pager_holds_current_configuration();
     written = Config::now();
     initram();
-    go_to(10);
+    go_to(field::hello_message);
     rig.adapter.watcher = &watcher;
   });
   script.keys({key::f2}).then([&, this] {
@@ -398,7 +399,7 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
     EXPECT_EQ(std::memcmp(databufin, eeprom.memory, 256), 0);
     EXPECT_EQ(std::memcmp(rarray3, decoder.array[2], 38), 0);
     // The page's values are drawn again and the cursor is on its first field.
-    EXPECT_EQ(mode, 10);
+    EXPECT_EQ(mode, field::hello_message);
     EXPECT_EQ(cursor_column(), 23);
     EXPECT_EQ(cursor_row(), 4);
   });
@@ -430,7 +431,7 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
     });
     s.keys({key::f2}).then([&, this] {
       EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
-      EXPECT_EQ(commode, 5);
+      EXPECT_EQ(commode, step::take_data);
       EXPECT_EQ(databufin[0x30], '?');  // already corrected, not yet taken
       EXPECT_TRUE(Config::now() == config);
     });

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "40VK/config.h"
 #include "40VK/edit.h"
 #include "40VK/editor.h"
+#include "app/program.h"
 #include "console/console.h"
 #include "tests/support/edit_script.h"
 
@@ -39,7 +39,7 @@ TEST_F(EditorTest, SevenDigitsInAPnMoveToTheNextAddress) {
 
 TEST_F(EditorTest, TheLastAddressWrapsToTheFirst) {
   script.text("0000008");
-  run_from(0, 3);
+  run_from(field::pn, 3);
   EXPECT_STREQ(address[3].pn, "0000008");
   EXPECT_EQ(submode, 0);
   EXPECT_EQ(cursor_column(), 17);
@@ -54,7 +54,7 @@ TEST_F(EditorTest, NineCharactersInATitleMoveToTheNextFolderAndWrap) {
     EXPECT_EQ(cursor_row(), 5);
   });
   script.text("x");
-  run_from(7, 15);
+  run_from(field::folder_title, 15);
   EXPECT_STREQ(pubbox[15].title, "ab ..~Z!9");
   EXPECT_STREQ(pubbox[0].title, "xolder 00");
   EXPECT_EQ(rig.text(65, 20, 9), "ab ..~Z!9");
@@ -62,7 +62,7 @@ TEST_F(EditorTest, NineCharactersInATitleMoveToTheNextFolderAndWrap) {
 
 TEST_F(EditorTest, NinthCharacterOfAMiddleFolderGoesToTheNextBlock) {
   script.text("Inbox 123");
-  run_from(7, 7);
+  run_from(field::folder_title, 7);
   EXPECT_STREQ(pubbox[7].title, "Inbox 123");
   EXPECT_EQ(submode, 8);
   EXPECT_EQ(cursor_column(), 17);
@@ -75,7 +75,7 @@ TEST_F(EditorTest, TheHelloMessageKeepsLowerCaseAndWrapsAfterTwentyCharacters) {
     EXPECT_EQ(cursor_column(), 23);
   });
   script.keys({k::keypad_dot});
-  run_from(10);
+  run_from(field::hello_message);
   EXPECT_STREQ(hellomsg, ".ello, pager world! ");
 }
 
@@ -144,7 +144,7 @@ TEST_F(EditorTest, TypedFieldsRefuseEverythingElse) {
 
 TEST_F(EditorTest, ChannelFrequencyTakesDigitsSpaceAndTheMainDot) {
   script.text("145").keys({k::dot, key::space, k::keypad_5}).text("2");
-  run_from(34);
+  run_from(field::channel_frequency);
   EXPECT_STREQ(channelfreq, "145. 520");
   EXPECT_EQ(rig.text(60, 16, 12), "145. 520 MHz");
   EXPECT_EQ(cursor_column(), 67);
@@ -152,9 +152,9 @@ TEST_F(EditorTest, ChannelFrequencyTakesDigitsSpaceAndTheMainDot) {
 
 TEST_F(EditorTest, EightCharactersInTheChannelFrequencyReturnToTheFirst) {
   script.text("12345678").then([this] { EXPECT_EQ(cursor_column(), 60); }).text("9");
-  run_from(34);
+  run_from(field::channel_frequency);
   EXPECT_STREQ(channelfreq, "92345678");
-  EXPECT_EQ(mode, 34);
+  EXPECT_EQ(mode, field::channel_frequency);
 }
 
 TEST_F(EditorTest, KeypadDigitsCountByTheirCharacter) {
@@ -177,7 +177,7 @@ TEST_F(EditorTest, HoldTimeStartsFromZeroAndThrowsAwayValuesAbove255) {
       {"199", "199", 0},
   };
   for (const HoldTimeCase& c : cases) {
-    script.then([] { edit_test::go_to(14); }).text(c.keys).then([this, c] {
+    script.then([] { edit_test::go_to(field::lcd_hold_time); }).text(c.keys).then([this, c] {
       EXPECT_STREQ(lcdholdtime, c.value) << c.keys;
       EXPECT_EQ(rig.text(23, 8, 8), std::string(c.value) + " sec,") << c.keys;
       EXPECT_EQ(digit, c.digit) << c.keys;
@@ -190,7 +190,7 @@ TEST_F(EditorTest, HoldTimeStartsFromZeroAndThrowsAwayValuesAbove255) {
 TEST_F(EditorTest, HoldTimeAbove255ShowsZerosAtOnce) {
   script.text("2").then([this] { EXPECT_EQ(rig.text(23, 8, 3), "200"); });
   script.text("6").then([this] { EXPECT_EQ(rig.text(23, 8, 3), "000"); });
-  run_from(14);
+  run_from(field::lcd_hold_time);
 }
 
 struct ContrastCase {
@@ -211,7 +211,7 @@ TEST_F(EditorTest, ContrastBaseStaysWithin08And63) {
   for (const ContrastCase& c : cases) {
     script.then([c] {
       std::memcpy(lcdcontbase, c.start, 2);
-      edit_test::go_to(29);
+      edit_test::go_to(field::lcd_contrast_base);
     });
     script.text(c.keys).then([this, c] {
       EXPECT_STREQ(lcdcontbase, c.value) << c.start << " then " << c.keys;
@@ -229,7 +229,7 @@ TEST_F(EditorTest, TwoLengthDigitsRunTheFolderCorrection) {
     EXPECT_EQ(pubbox[11].active, 0) << "no correction after the first digit";
   });
   script.text("5");
-  run_from(8, 0);
+  run_from(field::folder_length, 0);
   // 95 + 5 one-slot folders reach 100; folders 6 on become inactive.
   EXPECT_STREQ(pubbox[0].length, "95");
   EXPECT_EQ(pubbox[5].active, 0);
@@ -242,7 +242,7 @@ TEST_F(EditorTest, TwoLengthDigitsRunTheFolderCorrection) {
 
 TEST_F(EditorTest, ALengthOf00BecomesOneSlot) {
   script.text("00");
-  run_from(8, 4);
+  run_from(field::folder_length, 4);
   EXPECT_STREQ(pubbox[4].length, "01");
   EXPECT_EQ(rig.text(17, 11, 2), "01");
 }
@@ -313,21 +313,21 @@ TEST_F(EditorTest, WhiteSpaceCyclesEveryListFieldThroughItsTable) {
 
 TEST_F(EditorTest, ListFieldsRefuseDigitsAndLetters) {
   script.text("1A");
-  run_from(30);
+  run_from(field::baud_rate);
   EXPECT_EQ(baudrate, 1);
   EXPECT_EQ(rig.text(60, 12, 4), "1200");
 }
 
 TEST_F(EditorTest, SpaceOnMenuLanguageRussianGivesEnglish) {
   script.then([] { menulan = 11; }).keys({key::space});
-  run_from(33);
+  run_from(field::menu_language);
   EXPECT_EQ(menulan, 0);
   EXPECT_EQ(rig.text(60, 15, 10), "ENGLISH   ");
 }
 
 TEST_F(EditorTest, DisplayTypeTwoFromAnImageGoesOnToTone) {
   script.then([] { address[0].disptypea = 2; }).keys({key::space});
-  run_from(3);
+  run_from(field::disp_type_a);
   EXPECT_EQ(address[0].disptypea, 3);
   EXPECT_EQ(rig.text(17, 8, 8), "TONE    ");
 }

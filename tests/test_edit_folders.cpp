@@ -52,7 +52,7 @@ TEST_P(FolderActivation, KeepsTheActiveFoldersARunWithinTheSlots) {
     std::memcpy(pubbox[0].length, c.length0, 2);
     for (int f = 0; f < 16; ++f) pubbox[f].active = f < c.active ? 0 : 1;
     std::memcpy(pubbox[c.folder].length, c.length, 2);
-    edit_test::go_to(9, c.folder);
+    edit_test::go_to(field::folder_active, c.folder);
   });
   script.keys({c.key});
   run();
@@ -64,7 +64,7 @@ TEST_P(FolderActivation, KeepsTheActiveFoldersARunWithinTheSlots) {
   const int column = 17 + 16 * (c.folder % 4), row = 7 + 5 * (c.folder / 4);
   EXPECT_EQ(rig.text(column, row, 8), c.folder < c.active_after ? "ACTIVE  " : "INACTIVE");
   EXPECT_EQ(rig.text(column, row - 1, 2), c.length_after);
-  EXPECT_EQ(mode, 9);
+  EXPECT_EQ(mode, field::folder_active);
   EXPECT_EQ(submode, c.folder);
   EXPECT_EQ(cursor_column(), column);
   EXPECT_EQ(cursor_row(), row);
@@ -82,7 +82,7 @@ TEST_F(EditorTest, AFolderBehindAnInactiveOneIsNotRedrawn) {
   // Nothing at all happens: not even the screen changes.
   std::string before;
   script.then([&before, this] {
-    edit_test::go_to(9, 14);
+    edit_test::go_to(field::folder_active, 14);
     before = rig.row(22);
   });
   script.keys({key::space});
@@ -97,7 +97,7 @@ TEST_F(EditorTest, SwitchingOnAndOffAgainGivesTheFolderBack) {
     EXPECT_EQ(pubbox[11].active, 0);
   });
   script.keys({key::space});
-  run_from(9, 12);
+  run_from(field::folder_active, 12);
   EXPECT_EQ(pubbox[12].active, 0);
   EXPECT_EQ(pubbox[13].active, 1);
 }

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/program.h"
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/edit.h"
 #include "40VK/editor.h"
+#include "app/program.h"
 #include "tests/support/edit_script.h"
 
 namespace {
+
+using namespace field;
 
 using edit_test::EditorTest;
 using edit_test::go_to;
@@ -71,9 +74,15 @@ class Navigation : public EditorTest {
 
 TEST_F(Navigation, PageOneWrapsTheFieldsAndTheAddresses) {
   const Step steps[] = {
-      {{0, 0}, key::down, {1, 0}},  {{5, 2}, key::down, {6, 2}}, {{6, 3}, key::down, {0, 3}},
-      {{1, 1}, key::up, {0, 1}},    {{0, 2}, key::up, {6, 2}},   {{3, 0}, key::right, {3, 1}},
-      {{0, 3}, key::right, {0, 0}}, {{6, 2}, key::left, {6, 1}}, {{2, 0}, key::left, {2, 3}},
+      {{pn, 0}, key::down, {message_type, 0}},
+      {{disp_type_c, 2}, key::down, {disp_type_d, 2}},
+      {{disp_type_d, 3}, key::down, {pn, 3}},
+      {{message_type, 1}, key::up, {pn, 1}},
+      {{pn, 2}, key::up, {disp_type_d, 2}},
+      {{disp_type_a, 0}, key::right, {disp_type_a, 1}},
+      {{pn, 3}, key::right, {pn, 0}},
+      {{disp_type_d, 2}, key::left, {disp_type_d, 1}},
+      {{active, 0}, key::left, {active, 3}},
   };
   for (const Step& s : steps) expect_move(s.from, s.k, s.to);
   run();
@@ -82,33 +91,33 @@ TEST_F(Navigation, PageOneWrapsTheFieldsAndTheAddresses) {
 TEST_F(Navigation, PageTwoWrapsInsideABlockAndBetweenBlocks) {
   const Step steps[] = {
       // Down and Up walk Title, Length, Active, then the folder four on or back.
-      {{7, 5}, key::down, {8, 5}},
-      {{8, 5}, key::down, {9, 5}},
-      {{9, 1}, key::down, {7, 5}},
-      {{9, 9}, key::down, {7, 13}},
-      {{9, 13}, key::down, {7, 1}},  // last block to first
-      {{9, 15}, key::down, {7, 3}},
-      {{9, 12}, key::down, {7, 0}},
-      {{9, 11}, key::down, {7, 15}},
-      {{9, 6}, key::up, {8, 6}},
-      {{8, 6}, key::up, {7, 6}},
-      {{7, 6}, key::up, {9, 2}},
-      {{7, 2}, key::up, {9, 14}},  // first block to last
-      {{7, 0}, key::up, {9, 12}},
-      {{7, 3}, key::up, {9, 15}},
-      {{7, 4}, key::up, {9, 0}},
+      {{folder_title, 5}, key::down, {folder_length, 5}},
+      {{folder_length, 5}, key::down, {folder_active, 5}},
+      {{folder_active, 1}, key::down, {folder_title, 5}},
+      {{folder_active, 9}, key::down, {folder_title, 13}},
+      {{folder_active, 13}, key::down, {folder_title, 1}},  // last block to first
+      {{folder_active, 15}, key::down, {folder_title, 3}},
+      {{folder_active, 12}, key::down, {folder_title, 0}},
+      {{folder_active, 11}, key::down, {folder_title, 15}},
+      {{folder_active, 6}, key::up, {folder_length, 6}},
+      {{folder_length, 6}, key::up, {folder_title, 6}},
+      {{folder_title, 6}, key::up, {folder_active, 2}},
+      {{folder_title, 2}, key::up, {folder_active, 14}},  // first block to last
+      {{folder_title, 0}, key::up, {folder_active, 12}},
+      {{folder_title, 3}, key::up, {folder_active, 15}},
+      {{folder_title, 4}, key::up, {folder_active, 0}},
       // Left and Right never leave the block.
-      {{7, 0}, key::right, {7, 1}},
-      {{8, 3}, key::right, {8, 0}},
-      {{7, 7}, key::right, {7, 4}},
-      {{9, 11}, key::right, {9, 8}},
-      {{7, 15}, key::right, {7, 12}},
-      {{9, 5}, key::right, {9, 6}},
-      {{7, 0}, key::left, {7, 3}},
-      {{8, 4}, key::left, {8, 7}},
-      {{9, 8}, key::left, {9, 11}},
-      {{7, 12}, key::left, {7, 15}},
-      {{7, 14}, key::left, {7, 13}},
+      {{folder_title, 0}, key::right, {folder_title, 1}},
+      {{folder_length, 3}, key::right, {folder_length, 0}},
+      {{folder_title, 7}, key::right, {folder_title, 4}},
+      {{folder_active, 11}, key::right, {folder_active, 8}},
+      {{folder_title, 15}, key::right, {folder_title, 12}},
+      {{folder_active, 5}, key::right, {folder_active, 6}},
+      {{folder_title, 0}, key::left, {folder_title, 3}},
+      {{folder_length, 4}, key::left, {folder_length, 7}},
+      {{folder_active, 8}, key::left, {folder_active, 11}},
+      {{folder_title, 12}, key::left, {folder_title, 15}},
+      {{folder_title, 14}, key::left, {folder_title, 13}},
   };
   for (const Step& s : steps) expect_move(s.from, s.k, s.to);
   run();
@@ -138,7 +147,7 @@ TEST_F(Navigation, PageThreeFollowsItsTableInBothColumns) {
       const Field from{r.mode, 0};
       expect_move(from, key::down, {right ? r.down_r : r.down_l, 0}, column);
       expect_move(from, key::up, {right ? r.up_r : r.up_l, 0}, column);
-      if (r.mode == 10) continue;  // Left and Right move inside the hello message
+      if (r.mode == field::hello_message) continue;  // Left and Right move inside the hello message
       for (std::uint16_t k : {key::left, key::right}) {
         if (r.side == 0)
           expect_move(from, k, from, column);
@@ -153,7 +162,7 @@ TEST_F(Navigation, PageThreeFollowsItsTableInBothColumns) {
 TEST_F(EditorTest, LeftAndRightMoveInsideTheHelloMessageAndWrap) {
   script.keys({key::left})
       .then([] {
-        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(mode, field::hello_message);
         EXPECT_EQ(digit, 19);
       })
       .keys({key::right})
@@ -163,7 +172,7 @@ TEST_F(EditorTest, LeftAndRightMoveInsideTheHelloMessageAndWrap) {
       })
       .keys({key::right, key::right, key::right})
       .then([this] {
-        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(mode, field::hello_message);
         EXPECT_EQ(digit, 3);
         EXPECT_EQ(cursor_column(), 26);
         EXPECT_EQ(cursor_row(), 4);
@@ -172,7 +181,7 @@ TEST_F(EditorTest, LeftAndRightMoveInsideTheHelloMessageAndWrap) {
       .text("x")
       .keys({key::left, key::left})
       .text("y");
-  run_from(10);
+  run_from(field::hello_message);
   EXPECT_EQ(std::string(hellomsg), "  yxKAV ORBA40TX -  ");
   EXPECT_EQ(rig.text(23, 4, 20), "  yxKAV ORBA40TX -  ");
 }
@@ -180,38 +189,38 @@ TEST_F(EditorTest, LeftAndRightMoveInsideTheHelloMessageAndWrap) {
 TEST_F(EditorTest, ModelrLeadsDownTheRightColumnAndSurvivesPageChanges) {
   // From page 1: PgDn twice reaches the options. Down, Right lands on Message tone B.
   script.keys({key::pgdn, key::pgdn, key::down, key::right})
-      .then([] { EXPECT_EQ(mode, 24); })
+      .then([] { EXPECT_EQ(mode, field::message_tone_b); })
       .keys({key::down})
-      .then([] { EXPECT_EQ(mode, 25); })
+      .then([] { EXPECT_EQ(mode, field::message_tone_d); })
       .keys({key::down})
-      .then([] { EXPECT_EQ(mode, 26); })
+      .then([] { EXPECT_EQ(mode, field::low_cell_tone); })
       .keys({key::down})
-      .then([] { EXPECT_EQ(mode, 14); })
+      .then([] { EXPECT_EQ(mode, field::lcd_hold_time); })
       .keys({key::down})
       .then([this] {
-        EXPECT_EQ(mode, 27);
+        EXPECT_EQ(mode, field::msg_display_time);
         EXPECT_EQ(cursor_column(), 60);
         EXPECT_EQ(cursor_row(), 9);
       })
       .keys({key::pgup, key::pgdn})
       .then([] {
-        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(mode, field::hello_message);
         EXPECT_EQ(modelr, 'R');
       })
       .keys({key::down});
   run();
-  EXPECT_EQ(mode, 24);
+  EXPECT_EQ(mode, field::message_tone_b);
   EXPECT_EQ(cursor_column(), 60);
   EXPECT_EQ(cursor_row(), 5);
 }
 
 TEST_F(EditorTest, SideKeysOnTheHoldTimeStartANewEntry) {
   script.text("1").keys({key::right}).then([] {
-    EXPECT_EQ(mode, 14);
+    EXPECT_EQ(mode, field::lcd_hold_time);
     EXPECT_EQ(digit, 0);
   });
   script.text("2");
-  run_from(14);
+  run_from(field::lcd_hold_time);
   EXPECT_STREQ(lcdholdtime, "200");
 }
 
@@ -224,16 +233,20 @@ struct PageCase {
 
 TEST_F(Navigation, PageKeysDrawTheirPageWithTheCursorOnItsFirstField) {
   const PageCase cases[] = {
-      {{0, 0}, key::pgup, 0, "P.1 CAP CODE"},   {{4, 2}, key::pgup, 0, "P.1 CAP CODE"},
-      {{9, 13}, key::pgup, 0, "P.1 CAP CODE"},  {{27, 0}, key::pgup, 7, "P.2 PUBLIC FOLDER"},
-      {{10, 0}, key::pgup, 7, "P.2 PUBLIC FOLDER"}, {{3, 1}, key::pgdn, 7, "P.2 PUBLIC FOLDER"},
-      {{8, 6}, key::pgdn, 10, "P.3 OPTIONS"},   {{10, 0}, key::pgdn, 10, "P.3 OPTIONS"},
-      {{34, 0}, key::pgdn, 10, "P.3 OPTIONS"},
+      {{pn, 0}, key::pgup, pn, "P.1 CAP CODE"},
+      {{disp_type_b, 2}, key::pgup, pn, "P.1 CAP CODE"},
+      {{folder_active, 13}, key::pgup, pn, "P.1 CAP CODE"},
+      {{msg_display_time, 0}, key::pgup, folder_title, "P.2 PUBLIC FOLDER"},
+      {{hello_message, 0}, key::pgup, folder_title, "P.2 PUBLIC FOLDER"},
+      {{disp_type_a, 1}, key::pgdn, folder_title, "P.2 PUBLIC FOLDER"},
+      {{folder_length, 6}, key::pgdn, hello_message, "P.3 OPTIONS"},
+      {{hello_message, 0}, key::pgdn, hello_message, "P.3 OPTIONS"},
+      {{channel_frequency, 0}, key::pgdn, hello_message, "P.3 OPTIONS"},
   };
   for (const PageCase& c : cases) {
     expect_move(c.from, c.k, {c.first, 0});
     script.then([this, c] {
-      const int page = c.first == 0 ? 0 : c.first == 7 ? 1 : 2;
+      const int page = c.first == pn ? 0 : c.first == folder_title ? 1 : 2;
       const int first_column[] = {17, 17, 23};
       const int first_row[] = {5, 5, 4};
       EXPECT_EQ(rig.text(3, 2, static_cast<int>(std::strlen(c.name))), c.name) << c.from;
@@ -272,7 +285,7 @@ TEST_F(CommandKeys, SetTheFirstStepOfTheirCommand) {
   for (const auto& c : cases) {
     program_startvalues();
     initram();
-    go_to(2, 1);
+    go_to(field::active, 1);
     press(c.k);
     EXPECT_EQ(work, 2) << std::hex << c.k;
     EXPECT_EQ(commode, c.commode) << std::hex << c.k;
@@ -292,7 +305,7 @@ TEST_F(CommandKeys, WriteAndSaveAskFirstWhenTheFolderLengthsDoNotFit) {
     for (const auto& c : {std::pair{key::f1, 12}, std::pair{key::f3, 14}}) {
       program_startvalues();
       initram();
-      go_to(8, 2);
+      go_to(field::folder_length, 2);
       std::memcpy(pubbox[2].length, s.length2, 2);
       std::memcpy(pubbox[3].length, s.length3, 2);
       press(c.first);
@@ -311,18 +324,18 @@ TEST_F(CommandKeys, VariantsOfTheCommandAndCursorKeysEditInstead) {
   for (int k : {0x5400, 0x5E00, 0x6800, 0x0F00, 0x7300, 0x7600, 0x4838, 0x4700}) {
     program_startvalues();
     initram();
-    go_to(29);
+    go_to(field::lcd_contrast_base);
     press(static_cast<std::uint16_t>(k));
     EXPECT_EQ(work, 1) << std::hex << k;
-    EXPECT_EQ(mode, 29) << std::hex << k;
-    EXPECT_EQ(commode, 0) << std::hex << k;
+    EXPECT_EQ(mode, field::lcd_contrast_base) << std::hex << k;
+    EXPECT_EQ(commode, step::ask_exit) << std::hex << k;
   }
 }
 
 TEST_F(EditorTest, EscThenYesEndsTheEditorFromAnyField) {
   script.keys({key::pgdn, key::pgdn}).text("abc").keys({key::esc}).text("y");
   EXPECT_NO_THROW(k40eedi());
-  EXPECT_EQ(commode, 255);
+  EXPECT_EQ(commode, step::end);
   EXPECT_STREQ(hellomsg, "abc KAV ORBA40TX -  ");
 }
 
@@ -334,7 +347,7 @@ TEST_F(LeavingALength, EveryKeyThatLeavesCorrectsFirst) {
                           key::esc, key::f2, key::f4}) {
     program_startvalues();
     initram();
-    go_to(8, 2);
+    go_to(field::folder_length, 2);
     std::memcpy(pubbox[0].length, "95", 2);  // 95 + 11 one-slot folders: 106 slots
     std::memcpy(pubbox[2].length, "00", 2);
     press(k);
@@ -352,7 +365,7 @@ TEST_F(LeavingALength, EveryKeyThatLeavesCorrectsFirst) {
 TEST_F(LeavingALength, AnOverflowingLengthIsCutBeforeTheCursorMoves) {
   program_startvalues();
   initram();
-  go_to(8, 1);
+  go_to(field::folder_length, 1);
   std::memcpy(pubbox[1].length, "99", 2);  // 1 + 99 fills the slots
   press(key::right);
   EXPECT_EQ((Field{mode, submode}), (Field{8, 2}));
@@ -367,7 +380,8 @@ TEST_F(LeavingALength, OtherFieldsAndOtherKeysDoNotCorrect) {
   const struct {
     std::uint8_t mode;
     std::uint16_t k;
-  } cases[] = {{7, key::down}, {9, key::up}, {8, key::f1}, {8, key::f3}};
+  } cases[] = {{folder_title, key::down}, {folder_active, key::up}, {folder_length, key::f1},
+               {folder_length, key::f3}};
   for (const auto& c : cases) {
     program_startvalues();
     initram();

@@ -251,7 +251,7 @@ TEST_F(FileCommands, LettersArriveInUpperCaseAndOnlyPrintableKeysAreStored) {
     EXPECT_EQ(std::memcmp(filename, want, 43), 0);
     EXPECT_EQ(filedigit, 5);
   });
-  run_from(10);  // the hello message keeps lower case only while it is being edited
+  run_from(field::hello_message);  // the hello message keeps lower case only while it is being edited
 }
 
 TEST_F(FileCommands, EscDuringTheNameAbandonsTheSaveOrTheLoad) {
@@ -270,7 +270,7 @@ TEST_F(FileCommands, EscDuringTheNameAbandonsTheSaveOrTheLoad) {
       EXPECT_TRUE(ReadSide::now() == before);
     });
   }
-  run_from(10);
+  run_from(field::hello_message);
 }
 
 TEST_F(FileCommands, SaveWritesTheImageAndTheThreeArraysIn370Bytes) {
@@ -278,7 +278,7 @@ TEST_F(FileCommands, SaveWritesTheImageAndTheThreeArraysIn370Bytes) {
   script.keys({key::f3}).text("CFG").keys({key::enter}).then([this] {
     EXPECT_EQ(message(), " Saving to file... ok!");
     EXPECT_EQ(rig.cell(21, 24).attr, message_attr);
-    EXPECT_EQ(commode, 4);
+    EXPECT_EQ(commode, step::back_to_fields);
     const Bytes file = read_bytes("CFG");
     ASSERT_EQ(file.size(), 370u);
     EXPECT_EQ(file, built());
@@ -297,7 +297,7 @@ TEST_F(FileCommands, AnExistingFileIsOverwrittenOnlyOnYes) {
   write_bytes("CFG", old);
   script.keys({key::f3}).text("CFG").keys({key::enter}).then([this] {
     EXPECT_EQ(message(), " File exist! Overwrite? (Y/N)");
-    EXPECT_EQ(commode, 8);
+    EXPECT_EQ(commode, step::overwrite_answer);
   });
   script.keys({ch('n')}).then([&, this] {
     EXPECT_EQ(work, 0);
@@ -319,7 +319,7 @@ TEST_F(FileCommands, ASaveThatCannotBeMadeSaysSoAndLeavesNothingBehind) {
       SCOPED_TRACE(name);
       EXPECT_EQ(message(), " Saving to file... write file error!");
       EXPECT_EQ(rig.cell(21, 24).attr, message_attr);
-      EXPECT_EQ(commode, 4);
+      EXPECT_EQ(commode, step::back_to_fields);
       EXPECT_EQ(directory(), std::set<std::string>{"DIR"});
       EXPECT_TRUE(fs::is_empty("DIR"));
     });
@@ -411,7 +411,7 @@ TEST_F(FileCommands, AFileOfTheImageOnlyGivesTheChecksumQuestion) {
   });
   script.keys({key::f4}).text("CFG").keys({key::enter}).then([this] {
     EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
-    EXPECT_EQ(commode, 5);
+    EXPECT_EQ(commode, step::take_data);
     for (const std::uint8_t* a : {rarray1, rarray2}) EXPECT_EQ(Bytes(a, a + 38), Bytes(38, 0xFF));
   });
   script.keys({ch('n')}).then([&, this] {
@@ -455,7 +455,7 @@ TEST_F(FileCommands, ALoadThatCannotOpenItsFileTakesNothing) {
       SCOPED_TRACE(name);
       EXPECT_EQ(message(), " Loading file... load file error!");
       EXPECT_EQ(rig.cell(18, 24).attr, message_attr);
-      EXPECT_EQ(commode, 4);
+      EXPECT_EQ(commode, step::back_to_fields);
       EXPECT_TRUE(ReadSide::now() == before);
       EXPECT_TRUE(Config::now() == config);
     });

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
 #include "DELAY/delay.h"
 #include "P5001EED/p5001eed.h"
 #include "PCF5001/pcf5001.h"
+#include "app/program.h"
 #include "console/console.h"
 #include "sim/pcf5001_model.h"
 #include "tests/support/rig.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::uint16_t one = 0x0231, keypad_one = 0x4F31, zero = 0x0B30, keypad_zero = 0x5230;
+using key::one, key::keypad_one, key::zero, key::keypad_zero;
 constexpr std::uint16_t bang = 0x0221, letter_a = 0x1E61, y_lower = 0x1579, n_upper = 0x314E;
 
 const std::string menu = "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT";

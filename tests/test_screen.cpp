@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
@@ -93,7 +94,7 @@ TEST_F(RigTest, EscThenYesEndsWithAClearedScreen) {
   rig.press({key::esc});
   rig.type("y");
   k40eedi();
-  EXPECT_EQ(commode, 255);
+  EXPECT_EQ(commode, step::end);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.row(r), std::string(80, ' ')) << "row " << r;
   EXPECT_EQ(platform::screen().attr, grey);  // the program leaves ordinary colours
 }
@@ -113,7 +114,7 @@ TEST_F(RigTest, EscShowsTheExitQuestionAtOnce) {
   start_editor();
   EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
   EXPECT_EQ(work, 2);
-  EXPECT_EQ(commode, 1);
+  EXPECT_EQ(commode, step::exit_answer);
 }
 
 struct LocateCase {
@@ -158,7 +159,7 @@ TEST_F(RigTest, DispconfigLeavesTheFirstFieldOfThePage) {
 
 TEST_F(RigTest, PageTwoAndThreeValuesStandWhereTheirFieldsAre) {
   initram();
-  mode = 9;
+  mode = field::folder_active;
   submode = 13;
   dispmenu();
   dispconfig();
@@ -169,7 +170,7 @@ TEST_F(RigTest, PageTwoAndThreeValuesStandWhereTheirFieldsAre) {
   EXPECT_EQ(rig.text(17, 22, 8), "INACTIVE");  // folder 12
   EXPECT_EQ(rig.text(67, 23, 11), " PgUp/PgDn ");
 
-  mode = 10;
+  mode = field::hello_message;
   dispmenu();
   dispconfig();
   EXPECT_EQ(rig.text(23, 4, 20), "  - KAV ORBA40TX -  ");
@@ -186,7 +187,7 @@ TEST_F(RigTest, ListValueBeyondItsTableShowsAPlaceholderOfItsWidth) {
   initram();
   baudrate = 7;
   menulan = 200;
-  mode = 10;
+  mode = field::hello_message;
   dispmenu();
   dispconfig();
   EXPECT_EQ(rig.text(60, 12, 4), "?   ");
@@ -194,9 +195,9 @@ TEST_F(RigTest, ListValueBeyondItsTableShowsAPlaceholderOfItsWidth) {
 }
 
 TEST_F(RigTest, AShortMessageAfterALongOneLeavesNothingOfIt) {
-  dispcommsg(12);
+  dispcommsg(msg::address_input_error);
   EXPECT_EQ(rig.cursor_column(), 77);  // the longest messages end in column 76
-  dispcommsg(2);
+  dispcommsg(msg::exit_question);
   EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
   EXPECT_EQ(rig.cell(2, 24).attr, grey);
   EXPECT_EQ(rig.cursor_column(), 14);
@@ -205,7 +206,7 @@ TEST_F(RigTest, AShortMessageAfterALongOneLeavesNothingOfIt) {
 }
 
 TEST_F(RigTest, MessageNumbersOutsideTheTableBlankTheLine) {
-  dispcommsg(4);
+  dispcommsg(msg::write_to_pager);
   for (int n : {0, 19, 255}) {
     dispcommsg(static_cast<std::uint8_t>(n));
     EXPECT_EQ(rig.text(2, 24, 77), repeat(' ', 77)) << "message " << int(n);
@@ -216,7 +217,7 @@ TEST_F(RigTest, MessageNumbersOutsideTheTableBlankTheLine) {
 TEST_F(RigTest, EveryMessageEmptiesTheKeyboardBuffer) {
   for (char c : std::string("abc")) rig.keys.typeahead.push_back(platform::ascii_key(c));
   rig.type("d");
-  dispcommsg(3);
+  dispcommsg(msg::read_from_pager);
   EXPECT_TRUE(rig.keys.typeahead.empty());
   EXPECT_EQ(rig.keys.queue.size(), 1u);  // a key not yet typed is not in the buffer
 }

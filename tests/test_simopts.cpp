@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "40VK/editor.h"
 #include "40VK/config.h"
+#include "40VK/editor.h"
 #include "40VK/image.h"
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"

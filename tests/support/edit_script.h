@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
@@ -18,7 +19,8 @@
 
 namespace edit_test {
 
-inline constexpr std::uint16_t tab = 0x0F09, keypad_dot = 0x532E, dot = 0x342E;
+inline constexpr std::uint16_t tab = 0x0F09, keypad_dot = 0x532E;
+using key::dot;
 inline constexpr std::uint16_t keypad_5 = 0x4C35, home = 0x4700, del = 0x5300, f5 = 0x3F00;
 inline constexpr std::uint8_t list_attr = 0x02, typed_attr = 0x03;
 inline constexpr std::uint8_t message_attr = 0x07;  // colour 2
