@@ -25,6 +25,15 @@
 // - While the adapter's reset line (D0) is high the bus belongs to the pager, not the adapter:
 //   the chip ignores SCL and SDA, drops any transfer in progress and releases SDA.
 //
+// Violations: the chip also judges the adapter, as a protocol decoder would, and lists in
+// `violations` every rule that a line change breaks while it listens (powered, present, reset
+// low, no write cycle running): SCL and SDA changed by one port write (taken as a clock edge with
+// a data change); a start or stop inside a byte, where a data bit or an acknowledge is due; and
+// the 5 V timing of the data sheet's 400 kHz column (the limits below). Durations are measured
+// only between edges the chip saw since it last began to listen. During the write cycle the chip
+// judges nothing, but it notices a start followed by its own device address and lists that: the
+// adapter did not wait for the write cycle.
+//
 // Faults: `present` false is a pager without the EEPROM, `powered` false an EEPROM without supply
 // (the pager keeps it in step with the adapter's power line). Either way the chip ignores the
 // bus and never drives SDA, so pin 10 shows only the adapter's own SDA line; the memory keeps its
@@ -33,8 +42,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sim/adapter.h"
+#include "sim/violations.h"
 
 namespace sim {
 
@@ -45,6 +56,16 @@ class At24c02 : public Chip {
   bool present = true;
   bool powered = true;
   std::uint8_t address_pins = 0;  // A2 A1 A0
+  Violations violations;
+
+  // The shortest times the chip needs at 5 V (the 400 kHz column of the data sheet).
+  static constexpr std::uint64_t scl_low_min_ns = 1200;
+  static constexpr std::uint64_t scl_high_min_ns = 600;
+  static constexpr std::uint64_t bus_free_min_ns = 1200;    // from a stop to the next start
+  static constexpr std::uint64_t start_hold_min_ns = 600;   // from a start to SCL falling
+  static constexpr std::uint64_t start_setup_min_ns = 600;  // from SCL rising to a start
+  static constexpr std::uint64_t data_setup_min_ns = 100;   // from SDA changing to SCL rising
+  static constexpr std::uint64_t stop_setup_min_ns = 600;   // from SCL rising to a stop
 
   // From now on the bits of `mask` in the byte at `address` always read as the same bits of
   // `value`, whatever is written there (also through `memory`).
@@ -60,6 +81,19 @@ class At24c02 : public Chip {
  private:
   enum class Phase { idle, receive, ack, send, master_ack };
   enum class Expect { control, word_address, data };
+  // What one write of the lines is on the bus.
+  enum class Edge { none, rising, falling, start, stop };
+  static constexpr std::uint64_t never = ~std::uint64_t{0};  // no such edge since listening began
+
+  void let_go();
+  bool own_address(std::uint8_t control_byte) const;
+  void judge(std::uint64_t t, Edge edge, bool together);
+  void at_least(std::uint64_t t, std::uint64_t since, std::uint64_t min_ns, Violation::Kind kind,
+                const char* what);
+  bool inside_byte() const;
+  std::string where_in_byte() const;
+  void watch_write_cycle(std::uint64_t t, Edge edge, bool sda);
+  void remember(std::uint64_t t, Edge edge, bool sda);
 
   void start();
   void stop(std::uint64_t t);
@@ -74,6 +108,7 @@ class At24c02 : public Chip {
   bool drive_low_ = false;     // the chip pulls SDA low
   bool scl_ = false;           // the bus at the last change; a fresh adapter's latches are all 0
   bool sda_ = false;
+  bool sda_adapter_ = false;   // the adapter's own SDA driver at the last change
   int bits_ = 0;               // bits taken or sent of the current byte
   std::uint8_t shift_ = 0;     // the byte being taken
   std::uint8_t out_ = 0;       // the byte being sent
@@ -82,6 +117,18 @@ class At24c02 : public Chip {
   std::uint8_t page_[8] = {};  // the page buffer of a write
   std::uint8_t loaded_ = 0;    // which entries of page_ hold a received byte
   std::uint64_t busy_until_ = 0;
+  std::uint64_t cycle_began_ = 0;
+
+  // When the chip last saw each edge, for the timing rules; a start is forgotten once SCL falls,
+  // a stop once a start follows.
+  std::uint64_t scl_rose_ = never, scl_fell_ = never, sda_changed_ = never;
+  std::uint64_t start_at_ = never, stop_at_ = never;
+
+  // A start seen during the write cycle, and the bits of the byte after it.
+  bool watching_ = false;
+  int watch_bits_ = 0;
+  std::uint8_t watch_shift_ = 0;
+  std::uint64_t watch_start_ = 0;
   std::uint8_t stuck_mask_[256] = {};
   std::uint8_t stuck_value_[256] = {};
 };

@@ -35,7 +35,12 @@ void Pcf5001::lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) {
   }
   if (mhz_was && !mhz_is && pulse_on_) {
     pulse_on_ = false;
-    pulse_ended(t - pulse_start_);
+    const std::uint64_t length = t - pulse_start_;
+    if (length < min_pulse_ns)
+      violations.add(t, Violation::Kind::short_pulse,
+                     "programming pulse on mhz_enable " + duration_text(length) + ", at least " +
+                         duration_text(min_pulse_ns));
+    pulse_ended(length);
   }
 }
 

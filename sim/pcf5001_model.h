@@ -22,6 +22,10 @@
 //   keeps its old content. A pulse at any other point, a missing pulse, a reset or a new start
 //   abandons the write. The bits that close a transfer are ignored.
 //
+// Violations: a programming pulse shorter than min_pulse_ns, seen from its start to its end while
+// the chip listens (present, powered, not held in reset), goes into `violations` with its length,
+// wherever in a transfer it comes.
+//
 // Faults: `present` false is an adapter without a decoder; `powered` false is a decoder without
 // supply (the pager keeps it in step with the adapter's power line). Either way the chip ignores
 // its lines and leaves pin 11 released; an unpowered chip forgets any transfer in progress but
@@ -31,6 +35,7 @@
 #include <cstdint>
 
 #include "sim/adapter.h"
+#include "sim/violations.h"
 
 namespace sim {
 
@@ -44,6 +49,7 @@ class Pcf5001 : public Chip {
   // (10 ms at the timer rate, 2.24 ms at the fastest software-loop speed), so every program speed
   // programs, and a pulse of less than about a tenth of the nominal length does not.
   std::uint64_t min_pulse_ns = 1000000;
+  Violations violations;
 
   void lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) override;
   bool pin11(std::uint64_t t) override;
