@@ -19,8 +19,17 @@
 #include "sim/options.h"
 #include "sim/pager.h"
 #include "sim/vcd.h"
+#include "sim/violations.h"
 
 namespace {
+
+// The violations file beside a trace: "run.vcd" gives "run.violations.txt".
+std::string violations_path(const std::string& trace_path) {
+  const std::size_t slash = trace_path.find_last_of('/');
+  const std::size_t dot = trace_path.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? trace_path.substr(0, dot) : trace_path) + ".violations.txt";
+}
 
 // Everything that outlives the terminal: the hardware, and what must be written when the program
 // ends, be it normally or through a signal (the terminal front end then calls std::exit).
@@ -31,6 +40,7 @@ struct Simulation {
   platform::RealClock real_clock;
   platform::VirtualClock virtual_clock;
   std::optional<sim::VcdTrace> trace;
+  std::uint64_t trace_origin = 0;  // the running clock at the trace's time 0
   bool finished = false;
   bool failed = false;
 
@@ -47,6 +57,14 @@ struct Simulation {
       if (!trace->close(clock().now())) {
         std::fprintf(stderr, "k40eedi-sim: the trace file '%s' could not be written completely.\n",
                      trace->path().c_str());
+        failed = true;
+      }
+      // The protocol and timing rules the drivers broke, beside the trace.
+      const std::string e = sim::write_violations(violations_path(trace->path()),
+                                                  pager.eeprom.violations,
+                                                  pager.decoder.violations, trace_origin);
+      if (!e.empty()) {
+        std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
         failed = true;
       }
     }
@@ -106,6 +124,7 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.what());
       return 1;
     }
+    s.trace_origin = s.clock().now();
     s.trace->attach(s.adapter);
   }
   std::atexit(finish_at_exit);

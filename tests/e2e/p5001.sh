@@ -45,6 +45,9 @@ keys Y
 wait_exit 0
 grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no header"
 [ "$(grep -c '^#' "$work/trace.vcd")" -gt 100 ] || fail "the trace holds too few changes"
+# Beside the trace, the chips' list of the rules the drivers broke: none.
+[ "$(head -n 1 "$work/trace.violations.txt")" = "0 violations" ] ||
+  fail "the violations file beside the trace does not report 0 violations"
 
 # The faults reach the hardware: without a decoder the write fails, without power nothing starts.
 tmux -L "$sock" kill-session -t e2e
