@@ -8,6 +8,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(g++ clang cmake make pkg-config binutils libncurses-dev libgtest-dev libbenchmark-dev
           libieee1284-3-dev tmux sigrok-cli)
+packages+=(dpkg-dev file groff-base man-db)  # the Debian package, the manual pages, their checks
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -18,6 +19,8 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+# scripts/package.sh needs the packages only; it builds in a folder of its own.
+[ "${K40_SETUP_PACKAGES_ONLY:-}" = 1 ] && exit 0
 
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$top/build" -j "$(nproc)"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package with scripts/package.sh (Release, without the tests, in a folder of
+# its own) and checks it: its file name and control fields, its Depends line (computed from the
+# shared libraries: libieee1284 and ncursesw are there, no test library is), and its file list
+# (the two programs and their compressed manual pages, owned by root, with their modes, and
+# nothing else). Run from CI, not by ctest, since it builds in its own folder. The package's path
+# is the last line printed.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+
+deb=$("$top/scripts/package.sh")
+version=$(sed -n 's/^project(k40eedi VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "k40eedi_${version}_${arch}.deb" ] || fail "package file name $deb"
+
+info=$(dpkg-deb -I "$deb")
+field() { sed -n "s/^ $1: //p" <<<"$info"; }
+[ "$(field Package)" = k40eedi ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+depends=$(field Depends)
+for lib in 'libieee1284-[0-9]+' 'libncursesw[0-9]+'; do
+  grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+if grep -qiE 'gtest|gmock|benchmark' <<<"$depends"; then fail "Depends names a test library: $depends"; fi
+
+# dpkg-deb -c: mode, owner, size, date, time, path.
+expected=$(LC_ALL=C sort <<'LIST'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/k40eedi
+-rwxr-xr-x root/root ./usr/bin/k40eedi-sim
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/k40eedi-sim.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/k40eedi.1.gz
+LIST
+)
+got=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort)
+[ "$got" = "$expected" ] || fail "the package's files differ from the expected ones:
+$(diff <(echo "$expected") <(echo "$got") || true)"
+
+if [ "$failed" -ne 0 ]; then
+  echo "$info" >&2
+  exit 1
+fi
+echo "ok: $(basename "$deb"), Depends: $depends" >&2
+echo "$deb"
