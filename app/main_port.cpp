@@ -1,28 +1,65 @@
-// k40eedi: the program on the programming adapter at the first parallel port, in the terminal.
+// k40eedi: the program on the programming adapter at a parallel port, in the terminal.
+//
+//   k40eedi [--port NAME] [--list-ports] [--help] [--version] [--] [5001]
+//
+// The options choose the port (app/port_options.h); what follows them is the program's own
+// command line, handed on unchanged. Everything that can go wrong with the port is said before
+// the screen opens.
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "app/port_options.h"
 #include "app/program.h"
 #include "console/parport.h"
 #include "console/terminal.h"
 
+namespace {
+
+int list_ports() {
+  std::vector<platform::ParallelPortInfo> ports;
+  if (const std::string e = platform::find_parallel_ports(ports); !e.empty()) {
+    std::fprintf(stderr, "%s: %s\n", k40::port_program, e.c_str());
+    return 1;
+  }
+  std::fputs(platform::describe_parallel_ports(ports).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  platform::set_program_name(k40::port_program);
+  k40::PortOptions options;
+  {
+    const auto line = k40::port_command_line(options);
+    if (const std::string e = line->parse(argc, argv, options); !e.empty()) {
+      std::fputs(line->usage_error(e).c_str(), stderr);
+      return 2;
+    }
+    if (options.help || options.version) {
+      std::fputs((options.help ? line->help() : line->version()).c_str(), stdout);
+      return 0;
+    }
+  }
+  if (options.list_ports) return list_ports();
+
   std::string error;
-  auto port = platform::open_parallel_port(error);
+  auto port = platform::open_parallel_port(options.port, error);
   if (!port) {
-    std::fprintf(stderr, "k40eedi: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", k40::port_program, error.c_str());
     return 1;
   }
   platform::RealClock clock;
   try {
     auto terminal = platform::open_terminal();
     platform::install(terminal.get(), port.get(), &clock);
-    const int status = k40::main(argc, argv);
+    const int status = k40::main(options.program_argc(), options.program_argv());
     terminal->present();
     return status;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "k40eedi: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", k40::port_program, e.what());
     return 1;
   }
 }

@@ -1,6 +1,7 @@
 // k40eedi-sim: the program on a simulated adapter and pager, in the terminal.
 //
-//   k40eedi-sim [options] [--] [5001]
+//   k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power] [--trace FILE.vcd] [--fast]
+//               [--help] [--version] [--] [5001]
 //
 // The options describe the simulated hardware (sim/options.h); what follows them is the program's
 // own command line, handed on unchanged.
@@ -89,16 +90,18 @@ void finish_at_exit() { simulation().finish(); }
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "k40eedi-sim";
-  program = program.substr(program.find_last_of('/') + 1);
+  platform::set_program_name(sim::program);
   Simulation& s = simulation();
-  if (const std::string e = sim::parse_options(argc, argv, s.options); !e.empty()) {
-    std::fprintf(stderr, "k40eedi-sim: %s\n\n%s", e.c_str(), sim::usage(program.c_str()).c_str());
-    return 2;
-  }
-  if (s.options.help) {
-    std::fputs(sim::usage(program.c_str()).c_str(), stdout);
-    return 0;
+  {
+    const auto line = sim::command_line(s.options);
+    if (const std::string e = line->parse(argc, argv, s.options); !e.empty()) {
+      std::fputs(line->usage_error(e).c_str(), stderr);
+      return 2;
+    }
+    if (s.options.help || s.options.version) {
+      std::fputs((s.options.help ? line->help() : line->version()).c_str(), stdout);
+      return 0;
+    }
   }
 
   // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal.

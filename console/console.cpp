@@ -13,6 +13,7 @@ Frontend* the_frontend = nullptr;
 PortBackend* the_port = nullptr;
 Clock* the_clock = nullptr;
 DelayStats the_stats;
+const char* the_program_name = "k40eedi";
 
 template <typename T>
 T& installed(T* p, const char* what) {
@@ -58,6 +59,9 @@ void install(Frontend* frontend, PortBackend* port, Clock* clock) {
   the_port = port;
   the_clock = clock;
 }
+
+void set_program_name(const char* name) { the_program_name = name; }
+const char* program_name() { return the_program_name; }
 
 Frontend& frontend() { return installed(the_frontend, "front end"); }
 PortBackend& port() { return installed(the_port, "port backend"); }

@@ -1,89 +1,218 @@
+// The real parallel port through libieee1284: finding the ports, opening and claiming one, and the
+// PC register view over libieee1284's line values (console/ieee1284_lines.h).
 #include "console/parport.h"
 
+#include <grp.h>
 #include <ieee1284.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+
+#include "console/ieee1284_lines.h"
 
 namespace platform {
 
+namespace lines = ieee1284;
+
+// The conversion's masks are libieee1284's own.
+static_assert(lines::status_inverted == S1284_INVERTED);
+static_assert(lines::status_busy == S1284_BUSY && lines::status_nack == S1284_NACK &&
+              lines::status_perror == S1284_PERROR && lines::status_select == S1284_SELECT &&
+              lines::status_nfault == S1284_NFAULT);
+static_assert(lines::control_inverted == C1284_INVERTED);
+static_assert(lines::control_nstrobe == C1284_NSTROBE && lines::control_nautofd == C1284_NAUTOFD &&
+              lines::control_ninit == C1284_NINIT && lines::control_nselectin == C1284_NSELECTIN);
+
 namespace {
+
+constexpr std::uint16_t data_register = 0x378, status_register = 0x379, control_register = 0x37A;
+constexpr unsigned long first_port_base = 0x378;
+constexpr char parport_devices[] = "/dev/parport";  // ppdev's devices, one for each port
+constexpr char access_group_default[] = "lp";       // their group on Debian
 
 class ParallelPort : public PortBackend {
  public:
-  ParallelPort(parport_list list, parport* port) : list_(list), port_(port) {
-    ieee1284_write_data(port_, data_);
-    ieee1284_write_control(port_, static_cast<unsigned char>(control_ ^ C1284_INVERTED));
+  explicit ParallelPort(parport* port) : port_(port) {
+    ieee1284_write_data(port_, lines::data_lines_of(data_));
+    ieee1284_write_control(port_, lines::control_lines_of(control_));
   }
   ~ParallelPort() override {
     ieee1284_release(port_);
     ieee1284_close(port_);
-    ieee1284_free_ports(&list_);
   }
 
-  // libieee1284 speaks IEEE 1284 levels; the program expects the PC registers, in which BUSY
-  // (status bit 7) and nStrobe, nAutoFd, nSelectIn (control bits 0, 1, 3) are inverted. The data
-  // and control latches cannot be read back reliably, so the last written bytes are kept here.
+  // The data and control latches cannot be read back reliably, so the last written bytes are
+  // kept here.
   std::uint8_t in(std::uint16_t reg) override {
     switch (reg) {
-      case 0x378: return data_;
-      case 0x379: {
+      case data_register: return data_;
+      case status_register: {
         const int s = ieee1284_read_status(port_);
-        return s < 0 ? 0 : static_cast<std::uint8_t>(s ^ S1284_INVERTED);
+        return s < 0 ? 0 : lines::status_register_of(static_cast<std::uint8_t>(s));
       }
       default: return control_;
     }
   }
 
   void out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == 0x378) {
+    if (reg == data_register) {
       data_ = value;
-      ieee1284_write_data(port_, value);
-    } else if (reg == 0x37A) {
+      ieee1284_write_data(port_, lines::data_lines_of(value));
+    } else if (reg == control_register) {
       control_ = value;
-      ieee1284_write_control(port_, static_cast<unsigned char>(value ^ C1284_INVERTED));
+      ieee1284_write_control(port_, lines::control_lines_of(value));
     }
   }
 
  private:
-  parport_list list_;
   parport* port_;
   std::uint8_t data_ = 0x00;
   std::uint8_t control_ = 0x0C;  // the BIOS's start value: nInit high, SelectIn active
 };
 
+std::string device_of(const parport* port) {
+  return port->filename != nullptr ? port->filename : port->name;
+}
+
+// The group that owns the device file gives access to it; root's group never counts as advice.
+std::string access_group(const std::string& device) {
+  struct stat st {};
+  if (stat(device.c_str(), &st) == 0 && st.st_gid != 0)
+    if (const group* g = getgrgid(st.st_gid); g != nullptr) return g->gr_name;
+  return access_group_default;
+}
+
+// What to tell the user when opening (`action` "open") or claiming ("claim") the port failed
+// with libieee1284's `code` and the system's `error`. Without ppdev libieee1284 may fall back on
+// the I/O ports themselves (/dev/port), which only root may use and which gives no advice of a
+// group: the way out there is ppdev's device for the port.
+std::string refusal(const char* action, const parport* port, int code, int error) {
+  const std::string device = device_of(port);
+  const bool ppdev = device.rfind(parport_devices, 0) == 0;
+  const std::string head = std::string("cannot ") + action + " " +
+                           (ppdev ? device : "the parallel port " + std::string(port->name) +
+                                                 " (" + device + ")") +
+                           ": ";
+  const std::string load_ppdev =
+      std::string("load the kernel modules parport_pc and ppdev, which give the port its own ") +
+      "device /dev/parportN of the group " + access_group_default;
+  if (error == EACCES || error == EPERM) {
+    if (ppdev)
+      return head + "permission denied; add yourself to the group " + access_group(device) +
+             " and log in again";
+    return head + "permission denied; " + load_ppdev + ", and add yourself to that group";
+  }
+  if (error == EBUSY)
+    return head + "the port is busy; end the program or driver that uses it (a printer " +
+           "spooler, the lp module) and try again";
+  if (error == ENOENT || error == ENODEV || error == ENXIO)
+    return head + std::strerror(error) + "; " + load_ppdev;
+  if (code == E1284_INIT && !ppdev) return head + "the port could not be set up; " + load_ppdev;
+  if (code == E1284_INIT)
+    return head + "the port could not be set up; another driver may hold it (a printer " +
+           "spooler, the lp module): free it and try again";
+  if (code == E1284_SYS && error != 0) return head + std::strerror(error);
+  return head + "libieee1284 refused (error " + std::to_string(code) + ")";
+}
+
+// The ports that libieee1284 finds, into `list` (to be freed by ieee1284_free_ports) and as a
+// description each. An empty string on success, else the message.
+std::string find_ports(parport_list& list, std::vector<ParallelPortInfo>& ports) {
+  ports.clear();
+  list = parport_list{};
+  if (const int code = ieee1284_find_ports(&list, 0); code != E1284_OK)
+    return "cannot look for parallel ports: libieee1284 failed (error " + std::to_string(code) +
+           ")";
+  for (int i = 0; i < list.portc; ++i) {
+    const parport* p = list.portv[i];
+    ports.push_back({p->name, p->base_addr, p->filename != nullptr ? p->filename : ""});
+  }
+  if (ports.empty()) {
+    ieee1284_free_ports(&list);
+    return "no parallel port found; connect the programming adapter to a parallel port and "
+           "load the kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated "
+           "pager)";
+  }
+  return {};
+}
+
 }  // namespace
 
-std::unique_ptr<PortBackend> open_parallel_port(std::string& error) {
-  parport_list list{};
-  if (ieee1284_find_ports(&list, 0) != E1284_OK) {
-    error = "cannot look for parallel ports (libieee1284 failed).";
-    return nullptr;
+std::string find_parallel_ports(std::vector<ParallelPortInfo>& ports) {
+  parport_list list;
+  const std::string error = find_ports(list, ports);
+  if (error.empty()) ieee1284_free_ports(&list);
+  return error;
+}
+
+int default_parallel_port(const std::vector<ParallelPortInfo>& ports) {
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    if (ports[i].base == first_port_base) return static_cast<int>(i);
+  return ports.empty() ? -1 : 0;
+}
+
+std::string describe_parallel_ports(const std::vector<ParallelPortInfo>& ports) {
+  int width = 0;
+  for (const auto& p : ports) width = std::max(width, static_cast<int>(p.name.size()));
+  const int chosen = default_parallel_port(ports);
+  std::string s;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const ParallelPortInfo& p = ports[i];
+    char base[24] = "-";
+    if (p.base != 0) std::snprintf(base, sizeof base, "0x%lx", p.base);
+    char line[256];
+    std::snprintf(line, sizeof line, "%-*s  base %-7s  %s%s\n", width, p.name.c_str(), base,
+                  p.device.empty() ? "-" : p.device.c_str(),
+                  static_cast<int>(i) == chosen ? "  (the default)" : "");
+    s += line;
   }
-  if (list.portc == 0) {
-    ieee1284_free_ports(&list);
-    error = "no parallel port found. Connect the programming adapter to the first parallel port "
-            "(parport0; the ppdev or parport_pc kernel module must be loaded), or use "
-            "k40eedi-sim to work with the simulated pager.";
-    return nullptr;
+  return s;
+}
+
+std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::string& error) {
+  parport_list list;
+  std::vector<ParallelPortInfo> found;
+  if (error = find_ports(list, found); !error.empty()) return nullptr;
+  int index = default_parallel_port(found);
+  if (!name.empty()) {
+    index = -1;
+    std::string names;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (found[i].name == name) index = static_cast<int>(i);
+      names += (names.empty() ? "" : ", ") + found[i].name;
+    }
+    if (index < 0) {
+      ieee1284_free_ports(&list);
+      error = "no parallel port named " + name + "; the ports found: " + names + " (" +
+              program_name() + " --list-ports shows them)";
+      return nullptr;
+    }
   }
-  // The first port: the one at 0x378 where there is one, else the first the system lists.
-  parport* port = list.portv[0];
-  for (int i = 0; i < list.portc; ++i)
-    if (list.portv[i]->base_addr == 0x378) port = list.portv[i];
+  // The list may go once the port is open: libieee1284 keeps an open port until it is closed.
+  parport* port = list.portv[index];
   int caps = CAP1284_RAW;
-  if (ieee1284_open(port, F1284_EXCL, &caps) != E1284_OK) {
-    error = std::string("cannot open the parallel port ") + port->name +
-            ": this machine may have no such port, it may be in use, or this user lacks access "
-            "to it (for /dev/parport0, membership of the group lp). k40eedi-sim works with the "
-            "simulated pager.";
+  errno = 0;
+  if (const int code = ieee1284_open(port, F1284_EXCL, &caps); code != E1284_OK) {
+    error = refusal("open", port, code, errno);
     ieee1284_free_ports(&list);
     return nullptr;
   }
-  if (ieee1284_claim(port) != E1284_OK) {
-    error = std::string("cannot claim the parallel port ") + port->name + ": it is in use.";
+  ieee1284_free_ports(&list);
+  if ((caps & CAP1284_RAW) == 0) {
+    error = "cannot use " + device_of(port) + ": libieee1284 gives no pin-level access to it";
     ieee1284_close(port);
-    ieee1284_free_ports(&list);
     return nullptr;
   }
-  return std::make_unique<ParallelPort>(list, port);
+  errno = 0;
+  if (const int code = ieee1284_claim(port); code != E1284_OK) {
+    error = refusal("claim", port, code, errno);
+    ieee1284_close(port);
+    return nullptr;
+  }
+  return std::make_unique<ParallelPort>(port);
 }
 
 }  // namespace platform

@@ -8,6 +8,11 @@
 
 namespace platform {
 
+// The name that begins every message the running program prints ("k40eedi", "k40eedi-sim"). The
+// program's entry sets it first; "k40eedi" until then.
+void set_program_name(const char* name);
+const char* program_name();
+
 inline constexpr int columns = 80;
 inline constexpr int rows = 25;
 

@@ -193,7 +193,7 @@ void Terminal::check_signal() {
   if (sig == 0) return;
   endwin();
   terminal_open = false;
-  std::fprintf(stderr, "k40eedi: stopped by signal %d (%s).\n", sig, strsignal(sig));
+  std::fprintf(stderr, "%s: stopped by signal %d (%s).\n", program_name(), sig, strsignal(sig));
   std::exit(128 + sig);
 }
 

@@ -1,7 +1,7 @@
 // Parsing of k40eedi-sim's command line.
 #include "sim/options.h"
 
-#include <cstring>
+#include <vector>
 
 namespace sim {
 
@@ -22,7 +22,61 @@ constexpr FaultName fault_table[] = {
      "the EEPROM's write cycle lasts longer than the program waits"},
 };
 
-bool set_fault(const std::string& name, Faults& faults) {
+constexpr char description[] =
+    "Runs the pager service tool on a simulated adapter and pager, in this terminal\n"
+    "(80 x 25 or larger). With the argument 5001 it runs the PCF5001 array\n"
+    "programmer, otherwise the pager configuration editor. The options describe the\n"
+    "simulated hardware.";
+
+std::string fault_list() {
+  std::string s = "Faults for --fault NAME:";
+  for (const auto& f : fault_table) {
+    std::string line = "\n  ";
+    line += f.name;
+    line.resize(16, ' ');
+    s += line + f.what;
+  }
+  return s + "\n";
+}
+
+}  // namespace
+
+std::unique_ptr<platform::CommandLine> command_line(Options& options) {
+  auto line = std::make_unique<platform::CommandLine>(program, description, "[--] [5001]");
+  CLI::App& app = line->app;
+  app.add_option("--pager", options.pager_file,
+                 "keep the pager's memory in FILE between runs: 370 bytes,\n"
+                 "the 256-byte EEPROM image, then decoder arrays 1, 2, 3\n"
+                 "with one byte per bit (the layout of a configuration\n"
+                 "file). A missing FILE is created with the factory\n"
+                 "content. Without this option the pager lives in memory.")
+      ->type_name("FILE");
+  app.add_option_function<std::vector<std::string>>(
+         "--fault",
+         [&options](const std::vector<std::string>& names) {
+           for (const std::string& name : names) add_fault(name, options.faults);
+         },
+         "give the simulated hardware the fault NAME (listed below);\n"
+         "may be given more than once")
+      ->type_name("NAME")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check([](const std::string& name) {
+        Faults f;
+        return add_fault(name, f) ? std::string()
+                                  : "unknown fault '" + name + "' (known faults: " +
+                                        fault_names() + ")";
+      });
+  app.add_flag("--no-power", options.faults.no_power, "the same as --fault no-power");
+  app.add_option("--trace", options.trace_file,
+                 "write every change of the adapter lines to FILE.vcd\n"
+                 "as a VCD waveform")
+      ->type_name("FILE.vcd");
+  app.add_flag("--fast", options.fast, "virtual clock: transfers take no real time");
+  app.footer(fault_list());
+  return line;
+}
+
+bool add_fault(const std::string& name, Faults& faults) {
   for (const auto& f : fault_table) {
     if (name == f.name) {
       faults.*f.flag = true;
@@ -32,7 +86,7 @@ bool set_fault(const std::string& name, Faults& faults) {
   return false;
 }
 
-std::string known_faults() {
+std::string fault_names() {
   std::string s;
   for (const auto& f : fault_table) {
     if (!s.empty()) s += ", ";
@@ -41,90 +95,14 @@ std::string known_faults() {
   return s;
 }
 
-}  // namespace
-
 std::string parse_options(int argc, char* argv[], Options& options) {
   options = Options{};
-  options.program_args.push_back(argc > 0 ? argv[0] : nullptr);
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') break;  // the program's own arguments begin here
-
-    // "--name value" or "--name=value".
-    std::string name = arg;
-    std::string value;
-    bool has_value = false;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      has_value = true;
-    }
-    auto take_value = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
-    auto refuse_value = [&]() -> std::string {
-      return has_value ? "option " + name + " takes no value" : std::string{};
-    };
-
-    if (name == "--help" || name == "-h") {
-      if (auto e = refuse_value(); !e.empty()) return e;
-      options.help = true;
-    } else if (name == "--fast") {
-      if (auto e = refuse_value(); !e.empty()) return e;
-      options.fast = true;
-    } else if (name == "--no-power") {
-      if (auto e = refuse_value(); !e.empty()) return e;
-      options.faults.no_power = true;
-    } else if (name == "--pager" || name == "--trace" || name == "--fault") {
-      if (!take_value()) return "option " + name + " needs an argument";
-      if (value.empty()) return "option " + name + " needs a non-empty argument";
-      if (name == "--pager") {
-        options.pager_file = value;
-      } else if (name == "--trace") {
-        options.trace_file = value;
-      } else if (!set_fault(value, options.faults)) {
-        return "unknown fault '" + value + "' (known faults: " + known_faults() + ")";
-      }
-    } else {
-      return "unknown option '" + arg + "'";
-    }
-  }
-  for (; i < argc; ++i) options.program_args.push_back(argv[i]);
-  options.program_args.push_back(nullptr);  // argv[argc], as for main
-  return {};
+  return command_line(options)->parse(argc, argv, options);
 }
 
-std::string usage(const char* program) {
-  const std::string p = program != nullptr && *program != '\0' ? program : "k40eedi-sim";
-  std::string s;
-  s += "Usage: " + p + " [options] [--] [5001]\n";
-  s += "Runs the pager service tool on a simulated adapter and pager in this terminal (80 x 25).\n";
-  s += "With the argument 5001 it runs the PCF5001 array programmer, otherwise the pager\n";
-  s += "configuration editor. The options describe the simulated hardware:\n";
-  s += "  --pager FILE    keep the pager's memory in FILE between runs: 370 bytes, the 256-byte\n";
-  s += "                  EEPROM image, then decoder arrays 1, 2, 3 with one byte per bit (the\n";
-  s += "                  layout of a configuration file). A missing FILE is created with the\n";
-  s += "                  factory content. Without this option the pager lives in memory.\n";
-  s += "  --fault NAME    give the simulated hardware a fault (may be repeated):\n";
-  for (const auto& f : fault_table) {
-    std::string line = "                    ";
-    line += f.name;
-    line.resize(34, ' ');
-    s += line + f.what + "\n";
-  }
-  s += "  --no-power      the same as --fault no-power\n";
-  s += "  --trace FILE    write every change of the adapter lines to FILE as a VCD waveform\n";
-  s += "  --fast          virtual clock: transfers take no real time\n";
-  s += "  -h, --help      show this text and exit\n";
-  return s;
+std::string help_text() {
+  Options options;
+  return command_line(options)->help();
 }
 
 }  // namespace sim

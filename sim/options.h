@@ -1,13 +1,18 @@
 // The command line of k40eedi-sim: options of the simulated hardware first, then the program's own
-// arguments, handed on unchanged.
+// arguments, handed on unchanged (console/command_line.h).
 //
-//   k40eedi-sim [options] [--] [5001]
+//   k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power] [--trace FILE.vcd] [--fast]
+//               [--help] [--version] [--] [5001]
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "console/command_line.h"
 
 namespace sim {
+
+inline constexpr char program[] = "k40eedi-sim";
 
 // Faults of the simulated pager and adapter.
 struct Faults {
@@ -18,24 +23,28 @@ struct Faults {
   bool slow_write = false;  // the EEPROM's write cycle lasts longer than the driver waits
 };
 
-struct Options {
+struct Options : platform::Invocation {
   std::string pager_file;  // where the pager's memory lives between runs; empty: in memory only
   std::string trace_file;  // VCD trace of the adapter lines; empty: none
   bool fast = false;       // virtual clock: transfers take no real time
-  bool help = false;
   Faults faults;
-  // The program's own command line as main receives it: argv[0], the arguments after the options,
-  // and a closing null pointer.
-  std::vector<char*> program_args;
-  int program_argc() const { return static_cast<int>(program_args.size()) - 1; }
-  char** program_argv() { return program_args.data(); }
 };
 
-// Parses argv. Returns an empty string on success, else a message that names the fault (unknown
-// option, missing argument, unknown fault name). Touches no terminal and no file.
+// The command line with k40eedi-sim's options, bound to `options`: parse() fills them in, and it
+// writes the help text, the version and the usage errors.
+std::unique_ptr<platform::CommandLine> command_line(Options& options);
+
+// Parses argv into fresh options. Returns an empty string on success, else a message that names
+// the fault (unknown option, missing argument, unknown fault name). Touches no terminal and no
+// file.
 std::string parse_options(int argc, char* argv[], Options& options);
 
-// The usage text, several lines, each ending in a newline.
-std::string usage(const char* program);
+// The help text: the usage line, what the program does, every option and fault.
+std::string help_text();
+
+// Gives `faults` the fault of this name, as --fault NAME does; false for an unknown name.
+bool add_fault(const std::string& name, Faults& faults);
+// Every fault's name, separated by ", ".
+std::string fault_names();
 
 }  // namespace sim

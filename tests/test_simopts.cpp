@@ -63,6 +63,7 @@ TEST(SimOptions, ProgramArgumentsAreHandedOnUnchanged) {
       {{"5001"}, {"5001"}},
       {{"--fast", "5001"}, {"5001"}},
       {{"--fast", "--", "5001"}, {"5001"}},
+      {{"500"}, {"500"}},  // the editor: only 5001 is the array programmer
       {{"--", "--fast"}, {"--fast"}},       // after "--" nothing is an option
       {{"5001", "--fast", "x"}, {"5001", "--fast", "x"}},  // nor after the first argument
       {{"-"}, {"-"}},
@@ -162,8 +163,12 @@ TEST(SimOptions, ErrorsNameTheirCause) {
 }
 
 TEST(SimOptions, UsageNamesEveryOptionAndFault) {
-  const std::string u = sim::usage("k40eedi-sim");
-  EXPECT_EQ(u.rfind("Usage: k40eedi-sim [options] [--] [5001]\n", 0), 0u);
+  const std::string u = sim::help_text();
+  EXPECT_EQ(u.rfind("Usage: k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power]\n"
+                    "                   [--trace FILE.vcd] [--fast] [--help] [--version] [--] "
+                    "[5001]\n",
+                    0),
+            0u);
   for (const char* word : {"--pager FILE", "--fault NAME", "--no-power", "--trace FILE", "--fast",
                            "--help", "no-power", "no-eeprom", "no-decoder", "stuck-bits",
                            "slow-write", "370"})
@@ -520,14 +525,17 @@ class SimBinary : public TempDir {
   }
 };
 
-TEST_F(SimBinary, HelpGoesToStandardOutput) {
+TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
   for (const char* opt : {"--help", "-h"}) {
     const Outcome r = run(opt);
     EXPECT_EQ(r.status, 0) << opt;
-    EXPECT_NE(r.out.find("Usage: "), std::string::npos) << opt;
-    EXPECT_NE(r.out.find("--pager FILE"), std::string::npos) << opt;
+    EXPECT_EQ(r.out, sim::help_text()) << opt;
     EXPECT_EQ(r.err, "") << opt;
   }
+  const Outcome r = run("--fast --version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("k40eedi-sim ") + K40_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(SimBinary, OptionErrorsEndWithStatus2BeforeTheScreen) {

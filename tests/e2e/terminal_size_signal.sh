@@ -12,5 +12,5 @@ pid=$(pgrep -P "$pane" -f k40eedi-sim | head -1)
 [ -n "$pid" ] || fail "no process"
 kill -TERM "$pid"
 wait_exit 143
-grep -q "stopped by signal 15" "$work/stderr" || fail "no message on stderr"
+grep -q "^k40eedi-sim: stopped by signal 15" "$work/stderr" || fail "no message on stderr"
 echo "ok"

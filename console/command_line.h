@@ -1,0 +1,62 @@
+// The command line of both programs:
+//
+//   PROGRAM [options] [--] [5001]
+//
+// Options come first, each a word that begins with '-'; an option's value is the next word or
+// follows '=' ("--pager FILE", "--pager=FILE"). The first word that is neither, or every word
+// after "--", is the program's own command line, handed on unchanged to k40::main (its first word
+// "5001" runs the array programmer, any other the editor). So "5001 --fast" has no options at
+// all, and "-x" is an unknown option rather than the program's argument.
+//
+// Each program adds its options to `app` (CLI11), which then also writes the help text; --help
+// and --version are there from the start.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What a parsed command line asks for besides the options' own settings.
+struct Invocation {
+  bool help = false;     // show the help text and end
+  bool version = false;  // show the version and end
+  // The program's own command line as main receives it: argv[0], the words after the options,
+  // and a closing null pointer.
+  std::vector<char*> program_args;
+  int program_argc() const { return static_cast<int>(program_args.size()) - 1; }
+  char** program_argv() { return program_args.data(); }
+};
+
+class CommandLine {
+ public:
+  // `program`: the name that the help text and the messages begin with; `description`: what the
+  // program does; `arguments`: the usage line's tail after the options ("[--] [5001]").
+  CommandLine(const std::string& program, const std::string& description,
+              const std::string& arguments);
+
+  CLI::App app;
+
+  // Parses argv into the options' settings and `invocation`. Returns an empty string on success,
+  // else a message that names the fault: an unknown option, a value missing, empty or given to an
+  // option that takes none, or what an option's own check refuses. Touches no terminal and no
+  // file.
+  std::string parse(int argc, char* argv[], Invocation& invocation);
+
+  // "Usage: PROGRAM [--name VALUE]... [--flag] [--help] [--version] [--] [5001]", one line.
+  std::string usage() const;
+  // The usage line, the description and every option with what it does.
+  std::string help() const;
+  // "PROGRAM VERSION", one line.
+  std::string version() const;
+  // What a usage error prints on stderr: the message, the usage line, where to find more.
+  std::string usage_error(const std::string& message) const;
+
+ private:
+  std::string program_;
+  std::string arguments_;
+};
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# build/k40eedi itself, in an 80 x 25 tmux pane, on the stand-in for libieee1284 that puts the
+# simulated adapter and pager behind the IEEE 1284 line values: F1 on the defaults leaves the pager
+# holding exactly what k40eedi-sim's F1 leaves, F2 reads back what k40eedi-sim wrote, a stuck
+# EEPROM bit gives "fail!", and every library call is one the manual allows.
+source "$(dirname "$0")/lib.sh"
+
+standin="LD_PRELOAD='$build/libieee1284-standin.so' K40_STANDIN_LOG='$work/calls.log'"
+restart() {
+  tmux -L "$sock" kill-session -t e2e
+  rm -f "$work/status"
+}
+menu="[SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT"
+leave() {
+  keys Escape
+  wait_for "Exit? (Y/N)"
+  keys y
+  wait_exit 0
+}
+
+# The defaults written through the real port, then through the simulator: the same pager.
+e2e_start 80 25 "$standin K40_STANDIN_PAGER=real.bin '$build/k40eedi'"
+wait_for "$menu"
+keys F1
+wait_for " Write to pager..."
+wait_for " Verifying...ok!" 30
+keys Space
+wait_for "$menu"
+leave
+restart
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager sim.bin"
+wait_for "$menu"
+keys F1
+wait_for " Verifying...ok!"
+keys Space
+wait_for "$menu"
+leave
+[ "$(stat -c %s "$work/real.bin")" = 370 ] || fail "the pager file of k40eedi is not 370 bytes"
+cmp -s "$work/real.bin" "$work/sim.bin" || fail "k40eedi wrote another pager than k40eedi-sim"
+grep -q "^claim parport0$" "$work/calls.log" || fail "the port was never claimed"
+tail -n 2 "$work/calls.log" | tr '\n' ' ' | grep -qx "release parport0 close parport0 " ||
+  fail "the port was not released and closed at the end: $(tail -n 2 "$work/calls.log")"
+
+# k40eedi-sim writes another address 1; k40eedi reads it from the pager with F2.
+restart
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager edited.bin"
+wait_for "PN          : 2004000"
+keys -l 1234560
+wait_for "PN          : 1234560         2004008"
+keys F1
+wait_for " Verifying...ok!"
+keys Space
+leave
+restart
+e2e_start 80 25 "$standin K40_STANDIN_PAGER=edited.bin '$build/k40eedi'"
+wait_for "PN          : 2004000         2004008"
+keys F2
+wait_for "PN          : 1234560         2004008" 30
+wait_for "$menu"
+screen_text | grep -qF "error" && fail "the read reported an error"
+leave
+cmp -s "$work/edited.bin" "$work/real.bin" && fail "the pager file did not keep the edited address"
+
+# Two bits of one EEPROM byte that cannot be written: the write's check fails.
+restart
+e2e_start 80 25 "$standin K40_STANDIN_FAULTS=stuck-bits '$build/k40eedi'"
+wait_for "$menu"
+keys F1
+wait_for " Verifying...fail!" 30
+keys Space
+wait_for "$menu"
+leave
+
+! grep "^misuse" "$work/calls.log" || fail "k40eedi used libieee1284 against its manual"
+echo "ok"

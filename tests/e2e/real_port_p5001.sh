@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The array programmer of build/k40eedi, in an 80 x 25 tmux pane, on the stand-in for libieee1284
+# with the simulated pager behind it: a toggled bit goes out with F1 and "ok!", lands in the pager
+# file, and comes back with F2 in the next run; without a decoder F1 says "fail!". The second run
+# is traced: every line ends at its rest level.
+source "$(dirname "$0")/lib.sh"
+
+standin="LD_PRELOAD='$build/libieee1284-standin.so' K40_STANDIN_LOG='$work/calls.log'"
+restart() {
+  tmux -L "$sock" kill-session -t e2e
+  rm -f "$work/status"
+}
+leave() {
+  keys Escape
+  wait_for "Exit? (Y/N)"
+  keys y
+  wait_exit 0
+}
+zeros=00000000000000000000000000000000000000
+edited=00010000000000000000000000000000000000
+
+e2e_start 80 25 "$standin K40_STANDIN_PAGER=pager.bin '$build/k40eedi' 5001"
+wait_for "- PCF5001 EEPROM PROGRAMMER -"
+wait_for "Array 1: $zeros"
+keys Right Right Right Space
+wait_for "Array 1: $edited"
+keys F1
+wait_for "Verifying...ok!" 30
+keys Right
+wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
+leave
+array1=$(od -An -v -tu1 -j 256 -N 38 "$work/pager.bin" | tr -d ' \n')
+[ "$array1" = "$edited" ] || fail "array 1 in the pager file: $array1"
+
+restart
+e2e_start 80 25 "$standin K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd '$build/k40eedi' 5001"
+wait_for "Array 1: $zeros"
+keys F2
+wait_for "Read from PCF5001...ok!" 30
+wait_for "Array 1: $edited"
+keys Escape
+wait_for "[SP] SELECT"
+leave
+# The trace's last value of each line: the decoder's lines at rest (clock low, data_enable high,
+# write_data high, mhz_enable low, p09 high, p16 low).
+declare -A id
+while read -r _ _ _ code name _; do id[$name]=$code; done < <(grep '^\$var' "$work/trace.vcd")
+for want in clock=0 data_enable=1 write_data=1 mhz_enable=0 p09=1 p16=0; do
+  line=${want%=*}
+  code=${id[$line]:-}
+  [ -n "$code" ] || fail "the trace has no line $line"
+  last=$(awk -v c="$code" 'substr($0, 2) == c && /^[01]/ { v = substr($0, 1, 1) } END { print v }' \
+    "$work/trace.vcd")
+  [ "$last" = "${want#*=}" ] || fail "$line ends at '$last', not at rest"
+done
+
+restart
+e2e_start 80 25 "$standin K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' 5001"
+wait_for "Array 1: $zeros"
+keys Space F1
+wait_for "Verifying...fail!" 30
+keys Escape
+wait_for "[SP] SELECT"
+leave
+
+! grep "^misuse" "$work/calls.log" || fail "k40eedi used libieee1284 against its manual"
+echo "ok"

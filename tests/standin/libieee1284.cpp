@@ -1,0 +1,274 @@
+// A stand-in for libieee1284 for the tests of the real-port program, written from the library's
+// manual pages: the simulated adapter and pager of sim/ behind the IEEE 1284 line values. Loaded
+// in front of the real library (LD_PRELOAD), it lets build/k40eedi run its very library calls
+// against the simulated pager, and gives the failures a real port can have. It is set up by the
+// environment:
+//
+//   K40_STANDIN_PORTS   the ports found, as NAME=BASE words ("parport1=0xd010 parport0=0x378");
+//                       unset: parport0 at 0x378; empty: no port at all
+//   K40_STANDIN_REFUSE  "open": ieee1284_open fails, permission denied (E1284_SYS, EACCES);
+//                       "claim": ieee1284_claim fails, the port busy (E1284_SYS, EBUSY)
+//   K40_STANDIN_PAGER   the pager's memory file, as k40eedi-sim --pager FILE: made with the
+//                       factory content where missing, saved when the port is closed
+//   K40_STANDIN_FAULTS  faults by k40eedi-sim's names (--fault NAME), separated by spaces
+//   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE
+//   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O ("open
+//                       parport0", "claim parport0", ...), and a "misuse: ..." line for each call
+//                       that the manual does not allow (the lines of an unclaimed port, a port
+//                       opened twice, a port of a freed list)
+//
+// The pager sits behind whichever port is opened. Every port's device file is /dev/NAME.
+#include <ieee1284.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/platform.h"
+#include "sim/adapter.h"
+#include "sim/factory.h"
+#include "sim/options.h"
+#include "sim/pager.h"
+#include "sim/vcd.h"
+
+namespace {
+
+constexpr std::uint16_t data_register = 0x378, control_register = 0x37A;
+// The five status lines and the four control lines, as the manual lists them.
+constexpr int status_lines = S1284_NFAULT | S1284_SELECT | S1284_PERROR | S1284_NACK | S1284_BUSY;
+constexpr int control_lines = C1284_NSTROBE | C1284_NAUTOFD | C1284_NINIT | C1284_NSELECTIN;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+[[noreturn]] void give_up(const std::string& why) {
+  std::fprintf(stderr, "libieee1284 stand-in: %s\n", why.c_str());
+  std::exit(99);
+}
+
+void log(const std::string& line) {
+  const std::string path = env("K40_STANDIN_LOG");
+  if (path.empty()) return;
+  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+// One port of the machine. Its parport is what the caller holds.
+struct Port {
+  parport pub{};
+  std::string name, filename;
+  bool listed = false;  // in a list that has not been freed
+  bool open = false;
+  bool claimed = false;
+};
+
+// The simulated adapter and pager on the opened port, with what outlives the port.
+struct Bench {
+  platform::RealClock clock;
+  sim::Adapter adapter;
+  sim::Pager pager;
+  std::optional<sim::VcdTrace> trace;
+  std::string pager_file;
+
+  Bench() {
+    platform::install(nullptr, &adapter, &clock);
+    sim::PagerMemory memory = sim::factory_content();
+    pager_file = env("K40_STANDIN_PAGER");
+    if (!pager_file.empty()) {
+      bool created = false;
+      if (const std::string e =
+              sim::read_pager_file(pager_file, sim::PagerMemory(memory), memory, created);
+          !e.empty())
+        give_up(e);
+    }
+    pager.load(memory);
+    pager.attach(adapter);
+    sim::Faults faults;
+    std::istringstream names(env("K40_STANDIN_FAULTS"));
+    for (std::string name; names >> name;)
+      if (!sim::add_fault(name, faults))
+        give_up("unknown fault '" + name + "' (known faults: " + sim::fault_names() + ")");
+    pager.apply(faults);
+    if (const std::string path = env("K40_STANDIN_TRACE"); !path.empty()) {
+      try {
+        trace.emplace(path);
+      } catch (const std::exception& e) {
+        give_up(e.what());
+      }
+      trace->attach(adapter);
+    }
+  }
+
+  // Keeps what the pager holds and ends the trace, as k40eedi-sim does when it ends.
+  void finish() {
+    if (trace && !trace->close(clock.now())) give_up("the trace could not be written");
+    trace.reset();
+    if (!pager_file.empty())
+      if (const std::string e = sim::write_pager_file(pager_file, pager.memory()); !e.empty())
+        give_up(e);
+  }
+};
+
+struct Machine {
+  std::vector<std::unique_ptr<Port>> ports;
+  std::unique_ptr<Bench> bench;  // while a port is open
+
+  Machine() {
+    const char* spec = std::getenv("K40_STANDIN_PORTS");
+    std::istringstream words(spec != nullptr ? spec : "parport0=0x378");
+    for (std::string word; words >> word;) {
+      const auto eq = word.find('=');
+      if (eq == std::string::npos) give_up("K40_STANDIN_PORTS: '" + word + "' is not NAME=BASE");
+      auto p = std::make_unique<Port>();
+      p->name = word.substr(0, eq);
+      p->filename = "/dev/" + p->name;
+      p->pub.name = p->name.c_str();
+      p->pub.base_addr = std::strtoul(word.c_str() + eq + 1, nullptr, 0);
+      p->pub.filename = p->filename.c_str();
+      ports.push_back(std::move(p));
+    }
+  }
+  // A program that ends with the port open (a signal, std::exit) still keeps the pager.
+  ~Machine() {
+    if (bench) bench->finish();
+  }
+
+  Port* find(const parport* pub) {
+    for (auto& p : ports)
+      if (&p->pub == pub) return p.get();
+    return nullptr;
+  }
+};
+
+Machine& machine() {
+  static Machine m;
+  return m;
+}
+
+// The port behind `pub` where the call may use it, else null with the misuse logged.
+Port* usable(parport* pub, const char* call, bool needs_claim) {
+  Port* p = machine().find(pub);
+  if (p == nullptr) {
+    log(std::string("misuse: ") + call + " on a port that no list gave");
+    return nullptr;
+  }
+  if (!p->open || (needs_claim && !p->claimed)) {
+    log(std::string("misuse: ") + call + " on " + p->name + ", which is not " +
+        (p->open ? "claimed" : "open"));
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ieee1284_find_ports(parport_list* list, int flags) {
+  log("find_ports");
+  if (flags != 0) return E1284_NOTIMPL;
+  auto& ports = machine().ports;
+  list->portc = static_cast<int>(ports.size());
+  list->portv = static_cast<parport**>(std::calloc(ports.size() + 1, sizeof(parport*)));
+  if (list->portv == nullptr) return E1284_NOMEM;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    ports[i]->listed = true;
+    list->portv[i] = &ports[i]->pub;
+  }
+  return E1284_OK;
+}
+
+// The ports stay: an open one lives on until it is closed, as the manual has it, and the others
+// are taken back by the next list.
+void ieee1284_free_ports(parport_list* list) {
+  log("free_ports");
+  for (int i = 0; i < list->portc; ++i)
+    if (Port* p = machine().find(list->portv[i])) p->listed = false;
+  std::free(list->portv);
+  list->portv = nullptr;
+  list->portc = 0;
+}
+
+int ieee1284_open(parport* pub, int flags, int* capabilities) {
+  Port* p = machine().find(pub);
+  if (p == nullptr || !p->listed || p->open) {
+    log("misuse: open of a port that is " +
+        std::string(p == nullptr ? "unknown" : p->open ? "open already" : "of a freed list"));
+    return E1284_INVALIDPORT;
+  }
+  log("open " + p->name + ((flags & F1284_EXCL) != 0 ? " exclusive" : ""));
+  if (env("K40_STANDIN_REFUSE") == "open") {
+    errno = EACCES;
+    return E1284_SYS;
+  }
+  if (machine().bench) {  // one port at a time: it has the pager
+    errno = EBUSY;
+    return E1284_SYS;
+  }
+  machine().bench = std::make_unique<Bench>();
+  p->open = true;
+  if (capabilities != nullptr) *capabilities = CAP1284_RAW;
+  return E1284_OK;
+}
+
+int ieee1284_close(parport* pub) {
+  Port* p = usable(pub, "close", false);
+  if (p == nullptr) return E1284_INVALIDPORT;
+  log("close " + p->name);
+  p->open = false;
+  p->claimed = false;
+  machine().bench->finish();
+  machine().bench.reset();
+  return E1284_OK;
+}
+
+int ieee1284_claim(parport* pub) {
+  Port* p = usable(pub, "claim", false);
+  if (p == nullptr) return E1284_INVALIDPORT;
+  log("claim " + p->name);
+  if (env("K40_STANDIN_REFUSE") == "claim") {
+    errno = EBUSY;
+    return E1284_SYS;
+  }
+  p->claimed = true;
+  return E1284_OK;
+}
+
+void ieee1284_release(parport* pub) {
+  Port* p = usable(pub, "release", true);
+  if (p == nullptr) return;
+  log("release " + p->name);
+  p->claimed = false;
+}
+
+// The lines: libieee1284's values are the line levels; the simulated adapter has the PC
+// registers, which the manual's S1284_INVERTED and C1284_INVERTED convert to and from.
+int ieee1284_read_status(parport* pub) {
+  if (usable(pub, "read_status", true) == nullptr) return E1284_INVALIDPORT;
+  return (machine().bench->adapter.in(0x379) ^ S1284_INVERTED) & status_lines;
+}
+
+void ieee1284_write_data(parport* pub, unsigned char dt) {
+  if (usable(pub, "write_data", true) == nullptr) return;
+  machine().bench->adapter.out(data_register, dt);
+}
+
+void ieee1284_write_control(parport* pub, unsigned char ct) {
+  if (usable(pub, "write_control", true) == nullptr) return;
+  if ((ct & ~control_lines) != 0) log("misuse: write_control with bits that are no lines");
+  machine().bench->adapter.out(control_register,
+                               static_cast<std::uint8_t>((ct & control_lines) ^ C1284_INVERTED));
+}
+
+}  // extern "C"
