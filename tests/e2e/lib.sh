@@ -51,3 +51,10 @@ wait_exit() {
   done
   fail "the program did not end"
 }
+
+# The environment that runs build/k40eedi on the stand-in for libieee1284 (tests/standin), with
+# the simulated pager behind it and its calls logged to $work/calls.log; K40_STANDIN_* settings
+# may follow. A sanitizer's runtime then no longer comes first, which it accepts when told.
+standin="$build/libieee1284-standin.so"
+on_standin="LD_PRELOAD='$standin' K40_STANDIN_LOG='$work/calls.log'"
+on_standin+=" ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"

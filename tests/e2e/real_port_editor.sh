@@ -5,7 +5,6 @@
 # EEPROM bit gives "fail!", and every library call is one the manual allows.
 source "$(dirname "$0")/lib.sh"
 
-standin="LD_PRELOAD='$build/libieee1284-standin.so' K40_STANDIN_LOG='$work/calls.log'"
 restart() {
   tmux -L "$sock" kill-session -t e2e
   rm -f "$work/status"
@@ -19,7 +18,7 @@ leave() {
 }
 
 # The defaults written through the real port, then through the simulator: the same pager.
-e2e_start 80 25 "$standin K40_STANDIN_PAGER=real.bin '$build/k40eedi'"
+e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=real.bin '$build/k40eedi'"
 wait_for "$menu"
 keys F1
 wait_for " Write to pager..."
@@ -52,7 +51,7 @@ wait_for " Verifying...ok!"
 keys Space
 leave
 restart
-e2e_start 80 25 "$standin K40_STANDIN_PAGER=edited.bin '$build/k40eedi'"
+e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=edited.bin '$build/k40eedi'"
 wait_for "PN          : 2004000         2004008"
 keys F2
 wait_for "PN          : 1234560         2004008" 30
@@ -63,7 +62,7 @@ cmp -s "$work/edited.bin" "$work/real.bin" && fail "the pager file did not keep 
 
 # Two bits of one EEPROM byte that cannot be written: the write's check fails.
 restart
-e2e_start 80 25 "$standin K40_STANDIN_FAULTS=stuck-bits '$build/k40eedi'"
+e2e_start 80 25 "$on_standin K40_STANDIN_FAULTS=stuck-bits '$build/k40eedi'"
 wait_for "$menu"
 keys F1
 wait_for " Verifying...fail!" 30

@@ -5,7 +5,6 @@
 # is traced: every line ends at its rest level.
 source "$(dirname "$0")/lib.sh"
 
-standin="LD_PRELOAD='$build/libieee1284-standin.so' K40_STANDIN_LOG='$work/calls.log'"
 restart() {
   tmux -L "$sock" kill-session -t e2e
   rm -f "$work/status"
@@ -19,7 +18,7 @@ leave() {
 zeros=00000000000000000000000000000000000000
 edited=00010000000000000000000000000000000000
 
-e2e_start 80 25 "$standin K40_STANDIN_PAGER=pager.bin '$build/k40eedi' 5001"
+e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=pager.bin '$build/k40eedi' 5001"
 wait_for "- PCF5001 EEPROM PROGRAMMER -"
 wait_for "Array 1: $zeros"
 keys Right Right Right Space
@@ -33,7 +32,8 @@ array1=$(od -An -v -tu1 -j 256 -N 38 "$work/pager.bin" | tr -d ' \n')
 [ "$array1" = "$edited" ] || fail "array 1 in the pager file: $array1"
 
 restart
-e2e_start 80 25 "$standin K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd '$build/k40eedi' 5001"
+e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd" \
+  "'$build/k40eedi' 5001"
 wait_for "Array 1: $zeros"
 keys F2
 wait_for "Read from PCF5001...ok!" 30
@@ -55,7 +55,7 @@ for want in clock=0 data_enable=1 write_data=1 mhz_enable=0 p09=1 p16=0; do
 done
 
 restart
-e2e_start 80 25 "$standin K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' 5001"
+e2e_start 80 25 "$on_standin K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' 5001"
 wait_for "Array 1: $zeros"
 keys Space F1
 wait_for "Verifying...fail!" 30

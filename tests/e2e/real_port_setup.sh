@@ -6,7 +6,6 @@
 # every libieee1284 function that k40eedi calls.
 source "$(dirname "$0")/lib.sh"
 
-standin="$build/libieee1284-standin.so"
 log="$work/calls.log"
 
 # run [NAME=VALUE...] -- [ARGUMENT...]: k40eedi on the stand-in, without a terminal; sets status,
@@ -17,8 +16,8 @@ run() {
   shift
   rm -f "$log"
   set +e
-  (cd "$work" && env LD_PRELOAD="$standin" K40_STANDIN_LOG="$log" "${settings[@]}" \
-    "$build/k40eedi" "$@" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$work" && eval "env $on_standin" '"${settings[@]}" "$build/k40eedi" "$@"' \
+    </dev/null >"$work/out" 2>"$work/err")
   status=$?
   set -e
   out=$(cat "$work/out")
@@ -33,7 +32,8 @@ calls() { [ -f "$log" ] && tr '\n' ' ' <"$log" | sed 's/ $//'; true; }
 
 # Every libieee1284 function that k40eedi imports is the stand-in's.
 objdump -T "$standin" | awk '$4 == ".text" { print $NF }' | sort >"$work/provided"
-objdump -T "$build/k40eedi" | awk '/\*UND\*/ && $NF ~ /^ieee1284_/ { print $NF }' | sort >"$work/used"
+objdump -T "$build/k40eedi" | awk '/\*UND\*/ && $NF ~ /^ieee1284_/ { print $NF }' |
+  sort >"$work/used"
 [ -s "$work/used" ] || fail "k40eedi imports no libieee1284 function"
 missing=$(comm -23 "$work/used" "$work/provided")
 [ -z "$missing" ] || fail "the stand-in lacks: $missing"
@@ -46,7 +46,8 @@ run K40_STANDIN_PORTS= -- --help
 grep -q -- "--port NAME" <<<"$out" && grep -q -- "--list-ports" <<<"$out" ||
   fail "--help does not describe the options"
 [ -z "$(calls)" ] || fail "--help called libieee1284: $(calls)"
-version=$(sed -n 's/^project(k40eedi VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+version=$(sed -n 's/^project(k40eedi VERSION \([0-9.]*\).*/\1/p' \
+  "$(dirname "$0")/../../CMakeLists.txt")
 run K40_STANDIN_PORTS= -- --version
 expect 0 "k40eedi $version" ""
 [ -z "$(calls)" ] || fail "--version called libieee1284: $(calls)"
@@ -99,8 +100,7 @@ try_port() {  # try_port PORTS WANT [ARGUMENT...]
   shift 2
   rm -f "$log" "$work/status"
   tmux -L "$sock" kill-session -t e2e 2>/dev/null || true
-  e2e_start 80 25 "LD_PRELOAD='$standin' K40_STANDIN_LOG='$log' K40_STANDIN_PORTS='$ports'" \
-    "'$build/k40eedi' $*"
+  e2e_start 80 25 "$on_standin K40_STANDIN_PORTS='$ports' '$build/k40eedi' $*"
   wait_for "P.1 CAP CODE"
   keys Escape
   wait_for "Exit? (Y/N)"
