@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages format at the width of an 80-column terminal without a single groff warning
 # (-ww: every kind, lines that cannot be broken and tables too wide among them), a page with a
-# table tells man to run tbl, and k40eedi-sim(1) keeps up with the program: it documents every
-# option that `k40eedi-sim --help` offers, and every fault it documents is one the help offers.
+# table tells man to run tbl, and the pages keep up with the programs: each documents every option
+# that its program's --help offers, and every fault k40eedi-sim(1) documents is one the help offers.
 set -euo pipefail
 src=${1:?usage: $0 SOURCE_DIR BUILD_DIR}
 build=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
@@ -22,13 +22,20 @@ for page in "$src"/man/*.1; do
   fi
 done
 
+# Every option that a program's --help offers is in its page.
+check_options() {  # check_options PROGRAM PAGE
+  local help options option
+  help=$("$build/$1" --help)
+  options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+  [ -n "$options" ] || fail "$1 --help names no option"
+  for option in $options; do
+    grep -qF -- "${option//-/\\-}" "$2" || fail "the page of $1 does not document $option"
+  done
+}
 sim_page=$src/man/k40eedi-sim.1
+check_options k40eedi-sim "$sim_page"
+check_options k40eedi "$src/man/k40eedi.1"
 help=$("$build/k40eedi-sim" --help)
-options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
-[ -n "$options" ] || fail "k40eedi-sim --help names no option"
-for option in $options; do
-  grep -qF -- "${option//-/\\-}" "$sim_page" || fail "k40eedi-sim(1) does not document $option"
-done
 # The faults are the tags of the FAULTS section: a .TP line, then .B with the name.
 faults=$(sed -n '/^\.SH FAULTS/,/^\.SH [^F]/p' "$sim_page" | grep -A1 '^\.TP' |
          sed -n 's/^\.B //p' | sed 's/\\-/-/g')
