@@ -183,8 +183,12 @@ std::uint8_t chkdata() {
   return error == 0 ? 1 : 0;
 }
 
+std::uint8_t chkcs() {
+  return checksum254(databufin) == databufin[layout::checksum] && chk5001rarray3() == 0 ? 1 : 0;
+}
+
 void comchkcs() {
-  if (checksum254(databufin) != databufin[layout::checksum] || chk5001rarray3() != 0) {
+  if (chkcs() == 0) {
     chkdata();  // corrects what it can; the user decides whether to take the data
     dispcommsg(msg::checksum_error);
     commode = step::take_data;

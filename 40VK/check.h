@@ -7,5 +7,8 @@
 std::uint8_t chk_pboxlength();  // 1 when the folder lengths are acceptable
 void correct_pboxlength();
 void inact_hafterpbox(std::uint8_t wheremode);
+// The checksum test of data read or loaded: 1 when byte 255 of databufin is its checksum and the
+// fixed entries of rarray3 hold their values.
+std::uint8_t chkcs();
 void comchkcs();
 std::uint8_t chkdata();  // 1 when nothing needed correcting

@@ -51,16 +51,9 @@ void refuse_address(std::uint8_t result) {
   dispconfig();
   mode = field::pn;
   digit = 0;
-  if (result == encode::frames_12 || result == encode::frames_34) {
-    submode = result == encode::frames_12 ? 0 : 2;  // the pair's first address
-    dispcommsg(msg::frames_differ);
-  } else if (result >= encode::same_address && result < encode::frames_12) {
-    submode = static_cast<std::uint8_t>(result - encode::same_address);
-    dispcommsg(msg::same_address);
-  } else {
-    submode = static_cast<std::uint8_t>((result - encode::bad_pn) & 3);
-    dispcommsg(msg::address_input_error);
-  }
+  const Refusal r = addressrefusal(result);
+  submode = r.address;
+  dispcommsg(r.message);
   commode = step::back_to_fields;
 }
 
@@ -131,12 +124,7 @@ void save_check() {
 void load_file() {
   dispcommsg(msg::loading);
   color(colour::plain);
-  using namespace layout;
-  const bool loaded = loadfile(filename, databufin, file_image, image_size) == 1 &&
-                      loadfile(filename, rarray1, file_array1, array_bits) == 1 &&
-                      loadfile(filename, rarray2, file_array2, array_bits) == 1 &&
-                      loadfile(filename, rarray3, file_array3, array_bits) == 1;
-  if (loaded) {
+  if (loadcfgfile(filename) == 1) {
     comchkcs();
   } else {
     con_write("load file error!");
@@ -149,39 +137,57 @@ void load_file() {
 // order, and takes the target's name only once all 370 bytes are written. A save that fails
 // midway therefore neither leaves a file cut short nor destroys the file that was there.
 constexpr char temp_suffix[] = ".tmp-k40";
-char tempname[sizeof filename + sizeof temp_suffix];
-
-bool write_file() {
-  if (filename[0] == '\0') return false;
-  // A file that exists must be one we may write, as overwriting it in place would require.
-  if (fileexist(filename) == 1) {
-    FileStream* f = file_open(filename, "ab");
-    if (f == nullptr) return false;
-    file_close(f);
-  }
-  std::snprintf(tempname, sizeof tempname, "%s%s", filename, temp_suffix);
-  // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
-  constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
-  bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
-               savefile(tempname, warray1, "ab", bits) == 1 &&
-               savefile(tempname, warray2, "ab", bits) == 1 &&
-               savefile(tempname, warray3, "ab", bits) == 1;
-  if (saved) saved = file_rename(tempname, filename);
-  if (!saved) file_remove(tempname);
-  return saved;
-}
+constexpr std::size_t name_max = 4096;  // the longest path a Linux file system call takes
+char tempname[name_max + sizeof temp_suffix];
 
 // The answer to a Y/N question: only 'Y' counts as yes.
 bool yes() { return keycode == key::yes; }
 
 }  // namespace
 
+Refusal addressrefusal(std::uint8_t result) {
+  if (result == encode::frames_12 || result == encode::frames_34)
+    return {msg::frames_differ, static_cast<std::uint8_t>(result == encode::frames_12 ? 0 : 2)};
+  if (result >= encode::same_address && result < encode::frames_12)
+    return {msg::same_address, static_cast<std::uint8_t>(result - encode::same_address)};
+  return {msg::address_input_error, static_cast<std::uint8_t>((result - encode::bad_pn) & 3)};
+}
+
+std::uint8_t loadcfgfile(const char* name) {
+  using namespace layout;
+  const bool loaded = loadfile(name, databufin, file_image, image_size) == 1 &&
+                      loadfile(name, rarray1, file_array1, array_bits) == 1 &&
+                      loadfile(name, rarray2, file_array2, array_bits) == 1 &&
+                      loadfile(name, rarray3, file_array3, array_bits) == 1;
+  return loaded ? 1 : 0;
+}
+
+std::uint8_t savecfgfile(const char* name) {
+  if (name[0] == '\0' || std::strlen(name) > name_max) return 0;
+  // A file that exists must be one we may write, as overwriting it in place would require.
+  if (fileexist(name) == 1) {
+    FileStream* f = file_open(name, "ab");
+    if (f == nullptr) return 0;
+    file_close(f);
+  }
+  std::snprintf(tempname, sizeof tempname, "%s%s", name, temp_suffix);
+  // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
+  constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
+  bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
+               savefile(tempname, warray1, "ab", bits) == 1 &&
+               savefile(tempname, warray2, "ab", bits) == 1 &&
+               savefile(tempname, warray3, "ab", bits) == 1;
+  if (saved) saved = file_rename(tempname, name);
+  if (!saved) file_remove(tempname);
+  return saved ? 1 : 0;
+}
+
 void comsave() {
   dispcommsg(msg::saving);
   conv_databufout();  // step 6 has found that the configuration encodes
   deflt5001warray3();
   color(colour::plain);
-  con_write(write_file() ? "ok!" : "write file error!");
+  con_write(savecfgfile(filename) == 1 ? "ok!" : "write file error!");
   commode = step::back_to_fields;
   color(colour::typed);
 }

@@ -24,6 +24,22 @@ inline constexpr std::uint8_t correct_save_answer = 15;  // 'Y' corrects them an
 inline constexpr std::uint8_t end = 255;  // the main loop ends
 }  // namespace step
 
+// A write or save that the encoder refuses: the message to show (msg::address_input_error,
+// msg::same_address or msg::frames_differ) and the address (0-3) that receives the cursor, for
+// conv_databufout's result `result`.
+struct Refusal {
+  std::uint8_t message;
+  std::uint8_t address;
+};
+Refusal addressrefusal(std::uint8_t result);
+
+// The configuration file `name` into databufin and rarray1-rarray3, as F4 loads it; 1 when it
+// could be read.
+std::uint8_t loadcfgfile(const char* name);
+// databufout and warray1-warray3 as the configuration file `name`, as F3 saves them: under a
+// temporary name beside it, renamed once all 370 bytes are written; 1 on success.
+std::uint8_t savecfgfile(const char* name);
+
 void setcom();
 void comsave();
 void command_startvalues();

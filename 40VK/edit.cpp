@@ -207,18 +207,19 @@ void toggle_folder() {
   color(colour::typed);
 }
 
+bool is_display_type(std::uint8_t m) { return m >= disp_type_a && m <= disp_type_d; }
+
 // White space on a list field cycles its value. A value that lies beyond the table (only a
 // foreign file brings one in) comes back to the table's first row.
 void cycle_list() {
   const Listfield f = listfield(mode, submode);
   if (f.item == nullptr) return;
-  const bool display_type = mode >= disp_type_a && mode <= disp_type_d;
-  const std::uint8_t last = display_type ? 3 : static_cast<std::uint8_t>(f.rows - 1);
+  const auto last = static_cast<std::uint8_t>(f.rows - 1);
   if (*f.item > last) {
     *f.item = 0;
   } else {
     toggledata(f.item, last);
-    if (display_type && *f.item == 2) *f.item = 3;  // "CHINESE " is never offered
+    if (!listoffers(mode, *f.item)) toggledata(f.item, last);  // "CHINESE " is never offered
   }
   writelistvalue(f);
 }
@@ -228,7 +229,7 @@ void cycle_list() {
 void type_holdtime() {
   if (digit == 0) set_and_show(lcdholdtime, "000");
   type_into(lcdholdtime, 2);
-  if (dpda_lcdholdtime(lcdholdtime, 3) > 255) set_and_show(lcdholdtime, "000");
+  if (dpda_lcdholdtime(lcdholdtime, 3) > holdtime_max) set_and_show(lcdholdtime, "000");
 }
 
 // A digit on the LCD contrast base: the value is kept within 08-63.
@@ -236,8 +237,8 @@ void type_contbase() {
   type_into(lcdcontbase, 1);
   if (digit == 1) {
     const int v = dpda_lcdholdtime(lcdcontbase, 2);
-    if (v < 8) std::memcpy(lcdcontbase, "08", 2);
-    if (v > 63) std::memcpy(lcdcontbase, "63", 2);
+    if (v < contbase_min) std::memcpy(lcdcontbase, "08", 2);
+    if (v > contbase_max) std::memcpy(lcdcontbase, "63", 2);
     digit = 0;
     locate();
     con_write(lcdcontbase);
@@ -245,9 +246,9 @@ void type_contbase() {
     locate();
   }
   const int v = dpda_lcdholdtime(lcdcontbase, 2);
-  if (v > 63)
+  if (v > contbase_max)
     set_and_show(lcdcontbase, "63");
-  else if (v < 8)
+  else if (v < contbase_min)
     set_and_show(lcdcontbase, "08");
 }
 
@@ -360,6 +361,32 @@ void setconfig() {
 
   locate();
   work = 0;
+}
+
+// The characters that setconfig stores into each typed field (tone letters as they arrive, in
+// upper case).
+bool acceptschar(std::uint8_t fieldmode, char ch) {
+  const auto c = static_cast<std::uint8_t>(ch);
+  switch (fieldmode) {
+    case pn:
+    case folder_length:
+    case lcd_hold_time:
+    case lcd_contrast_base:
+      return is_decimal(c);
+    case folder_title:
+    case hello_message:
+      return is_printable(c);
+    case channel_frequency:
+      return is_decimal(c) || c == key::character(key::space) || c == key::character(key::dot);
+    default:
+      return is_tone(fieldmode) && is_hex(c) && !(c >= 'a' && c <= 'f');
+  }
+}
+
+bool listoffers(std::uint8_t fieldmode, std::uint8_t value) {
+  const Listfield f = listfield(fieldmode, 0);
+  if (f.item == nullptr || value >= f.rows) return false;
+  return !(is_display_type(fieldmode) && value == disptype_never);
 }
 
 void ror_smoddig(std::uint8_t* smoddig, std::uint8_t maxlength, char leftright) {

@@ -1,6 +1,7 @@
 // The editor's screen: frame, page texts, values, field positions and the message line.
 #include "40VK/screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -37,15 +38,47 @@ void hint(int column, const char* text) {
   color(colour::plain);
 }
 
+// The fixed texts of the pages, each written from column 3 of its row; the field labels are read
+// from them (fieldlabel).
+constexpr int text_column = 3;
+constexpr int first_text_row = 4;
+
+const char* const page1_lines[] = {
+    "Address     : [  1  ]         [  2  ]         [  3  ]         [  4  ]",
+    "PN          :", "Message type:", "Active      :", "Disp. type A:",
+    "Disp. type B:", "Disp. type C:", "Disp. type D:"};
+
+// One block of four folders, five rows apart: its header, then these.
+const char* const page2_lines[] = {"Title       :", "Length      :", "Active      :"};
+constexpr int block_rows = 5;
+
+const char* const page3_lines[] = {
+    "Hello message     :",
+    "Message tone A    :                  Message tone B    :",
+    "Message tone C    :                  Message tone D    :",
+    "Power on tone     :                  Low cell tone     :",
+    "LCD hold time     : ___ sec, RANGE: 1-255 sec / 0: ALWAYS ON",
+    "Alert time        : __ sec           Msg. display time : __ sec",
+    "Program speed     :                  Low cell delay    : __ sec",
+    "Num. character set:                  LCD contrast base :",
+    "Character set     :                  Baud rate         :",
+    "Remind alert      :                  Auto spacing      :",
+    "Urgent call type  :                  Repeat call check :",
+    "Date format       :                  Menu language     :",
+    "Pub. call number  :                  Channel frequency : ________ MHz",
+    "Pub. folder mode  :"};
+
+template <std::size_t N>
+void write_lines(const char* const (&lines)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    text_at(text_column, first_text_row + static_cast<int>(i), lines[i]);
+}
+
 void page1() {
   hint(72, " PgDn ");
   text_at(3, 2, "P.1 CAP CODE");
   single_separator(12);
-  static const char* const lines[] = {
-      "Address     : [  1  ]         [  2  ]         [  3  ]         [  4  ]",
-      "PN          :", "Message type:", "Active      :", "Disp. type A:",
-      "Disp. type B:", "Disp. type C:", "Disp. type D:"};
-  for (int i = 0; i < 8; ++i) text_at(3, 4 + i, lines[i]);
+  write_lines(page1_lines);
 }
 
 void page2() {
@@ -57,10 +90,9 @@ void page2() {
       "Pub. folder : [   8   ]       [   9   ]       [  10   ]       [  11   ]",
       "Pub. folder : [  12   ]       [  13   ]       [  14   ]       [  15   ]"};
   for (int b = 0; b < 4; ++b) {
-    text_at(3, 4 + 5 * b, headers[b]);
-    text_at(3, 5 + 5 * b, "Title       :");
-    text_at(3, 6 + 5 * b, "Length      :");
-    text_at(3, 7 + 5 * b, "Active      :");
+    const int row = first_text_row + block_rows * b;
+    text_at(text_column, row, headers[b]);
+    for (int i = 0; i < 3; ++i) text_at(text_column, row + 1 + i, page2_lines[i]);
   }
 }
 
@@ -68,22 +100,7 @@ void page3() {
   hint(72, " PgUp ");
   text_at(3, 2, "P.3 OPTIONS");
   single_separator(18);
-  static const char* const lines[] = {
-      "Hello message     :",
-      "Message tone A    :                  Message tone B    :",
-      "Message tone C    :                  Message tone D    :",
-      "Power on tone     :                  Low cell tone     :",
-      "LCD hold time     : ___ sec, RANGE: 1-255 sec / 0: ALWAYS ON",
-      "Alert time        : __ sec           Msg. display time : __ sec",
-      "Program speed     :                  Low cell delay    : __ sec",
-      "Num. character set:                  LCD contrast base :",
-      "Character set     :                  Baud rate         :",
-      "Remind alert      :                  Auto spacing      :",
-      "Urgent call type  :                  Repeat call check :",
-      "Date format       :                  Menu language     :",
-      "Pub. call number  :                  Channel frequency : ________ MHz",
-      "Pub. folder mode  :"};
-  for (int i = 0; i < 14; ++i) text_at(3, 4 + i, lines[i]);
+  write_lines(page3_lines);
 }
 
 // Writes the value of the field that mode and submode select at its position.
@@ -167,22 +184,59 @@ void dispconfig() {
 // Fields are laid out in rows: page 1 from row 5 (PN) in columns of 16 from column 17, page 2 in
 // blocks of four folders five rows apart, page 3 in a left column at 23 from row 4 and a right
 // column at 60 from row 5. Only typed fields move the cursor with `digit`.
-void locate() {
+void fieldposition(std::uint8_t fieldmode, std::uint8_t sub, std::uint8_t dig, int& column,
+                   int& row) {
   using namespace field;
-  if (on_page1(mode)) {
-    con_goto(17 + 16 * submode + (mode == pn ? digit : 0), mode + 5);
-  } else if (on_page2(mode)) {
-    con_goto(17 + 16 * (submode % 4) + (mode == folder_active ? 0 : digit),
-             mode - 2 + 5 * (submode / 4));
-  } else if (mode < field::right) {
-    con_goto(23 + (mode <= lcd_hold_time ? digit : 0), mode - 6);
+  if (on_page1(fieldmode)) {
+    column = 17 + 16 * sub + (fieldmode == pn ? dig : 0);
+    row = fieldmode + 5;
+  } else if (on_page2(fieldmode)) {
+    column = 17 + 16 * (sub % 4) + (fieldmode == folder_active ? 0 : dig);
+    row = fieldmode - 2 + 5 * (sub / 4);
+  } else if (fieldmode < field::right) {
+    column = 23 + (fieldmode <= lcd_hold_time ? dig : 0);
+    row = fieldmode - 6;
   } else {
-    const bool typed = mode <= low_cell_tone || mode == lcd_contrast_base || mode == channel_frequency;
-    con_goto(60 + (typed ? digit : 0), mode <= low_cell_tone ? mode - 19 : mode - 18);
+    const bool typed = fieldmode <= low_cell_tone || fieldmode == lcd_contrast_base ||
+                       fieldmode == channel_frequency;
+    column = 60 + (typed ? dig : 0);
+    row = fieldmode <= low_cell_tone ? fieldmode - 19 : fieldmode - 18;
   }
 }
 
-void dispcommsg(std::uint8_t commsg) {
+void locate() {
+  int column = 0, row = 0;
+  fieldposition(mode, submode, digit, column, row);
+  con_goto(column, row);
+}
+
+// A label ends with the colon two columns before its value. It starts after the gap of two or
+// more spaces that separates it from the field to its left, or at the start of the line.
+void fieldlabel(std::uint8_t fieldmode, char* label, std::size_t size) {
+  if (size == 0) return;
+  label[0] = '\0';
+  int column = 0, row = 0;
+  fieldposition(fieldmode, 0, 0, column, row);
+  const char* line = nullptr;
+  if (field::on_page1(fieldmode))
+    line = page1_lines[row - first_text_row];
+  else if (field::on_page2(fieldmode))
+    line = page2_lines[(row - first_text_row) % block_rows - 1];
+  else if (fieldmode < field::count)
+    line = page3_lines[row - first_text_row];
+  if (line == nullptr) return;
+  const int colon = column - 2 - text_column;  // index of the colon in the line
+  if (colon <= 0 || colon >= static_cast<int>(std::strlen(line)) || line[colon] != ':') return;
+  int end = colon;
+  while (end > 0 && line[end - 1] == ' ') --end;
+  int start = end;
+  while (start > 0 && !(line[start - 1] == ' ' && start > 1 && line[start - 2] == ' ')) --start;
+  const auto n = std::min(static_cast<std::size_t>(end - start), size - 1);
+  std::memcpy(label, line + start, n);
+  label[n] = '\0';
+}
+
+const char* commsgtext(std::uint8_t commsg) {
   static const char* const texts[msg::data_error + 1] = {
       nullptr,
       nullptr,  // the menu line, written in pieces below
@@ -204,6 +258,10 @@ void dispcommsg(std::uint8_t commsg) {
       " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)",
       " Data error! Continue? (Y/N)",
   };
+  return commsg <= msg::data_error ? texts[commsg] : nullptr;
+}
+
+void dispcommsg(std::uint8_t commsg) {
   static const char* const menu[12] = {" [SP]",   " SELECT", "  [F1]", " WR PAGER",
                                        "  [F2]",  " RD PAGER", "  [F3]", " SAVE",
                                        "  [F4]",  " LOAD",   "  [ESC]", " EXIT"};
@@ -215,8 +273,8 @@ void dispcommsg(std::uint8_t commsg) {
       color(i % 2 == 0 ? colour::hint : colour::plain);
       con_write(menu[i]);
     }
-  } else if (commsg >= msg::exit_question && commsg <= msg::data_error) {
-    con_write(texts[commsg]);
+  } else if (const char* text = commsgtext(commsg)) {
+    con_write(text);
   }
   color(colour::typed);
   clr_con();

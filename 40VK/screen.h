@@ -2,6 +2,7 @@
 // cursor position of every field, and the message line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 void color(std::uint8_t colnum);  // 0 green, 1 cyan, 2 light grey, 3 yellow, 4 light red
@@ -9,6 +10,13 @@ void dispborder(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
 void dispmenu();    // clears the screen and draws the fixed part of the page `mode` selects
 void dispconfig();  // writes every value of that page; leaves mode on its first field
 void locate();      // cursor to the field that mode, submode and digit select
+// The value position (column, row) of field `fieldmode` of address or folder `sub`, moved right by
+// `dig` on the typed fields: where locate puts the cursor.
+void fieldposition(std::uint8_t fieldmode, std::uint8_t sub, std::uint8_t dig, int& column,
+                   int& row);
+// The screen label of field `fieldmode` ("PN", "Disp. type A", "LCD hold time"), without its
+// padding and colon, as a NUL-terminated text of at most size - 1 characters.
+void fieldlabel(std::uint8_t fieldmode, char* label, std::size_t size);
 // The messages of the message line, by what they say.
 namespace msg {
 inline constexpr std::uint8_t menu = 1;  // " [SP] SELECT  [F1] WR PAGER ..."
@@ -37,6 +45,9 @@ inline constexpr std::uint8_t list = 0, typed = 1, plain = 2, file_name = 3, hin
 }
 
 void dispcommsg(std::uint8_t commsg);  // a message of msg on row 24, then clr_con
+// The text of message `commsg` (exit_question to data_error), leading space included; null for the
+// menu line, which is written in pieces, and for any other number.
+const char* commsgtext(std::uint8_t commsg);
 void clr_con();     // drops every waiting keystroke
 
 // Text at (column, row); a message line blanked inside the frame (columns 2-78).
