@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int max_slots = 100;  // public message slots the folders share
-
 int folder_length(int k) { return dpda_lcdholdtime(pubbox[k].length, 2); }
 
 // The folder that the current field names; submode is read as a folder number whatever page is
@@ -28,7 +26,7 @@ std::uint8_t chk_pboxlength() {
   for (int k = 0; k < 16 && pubbox[k].active == 0; ++k) {
     const int tempbuf2 = folder_length(k);
     tempbuf1 += tempbuf2;
-    if (tempbuf1 > max_slots) return 0;
+    if (tempbuf1 > pbox_slots) return 0;
   }
   return 1;
 }
@@ -45,8 +43,8 @@ void correct_pboxlength() {
   int tempbuf1 = 0;
   for (int k = 0; k < 16 && pubbox[k].active == 0; ++k) {
     const int tempbuf2 = folder_length(k);
-    if (tempbuf1 + tempbuf2 > max_slots) {
-      const int rest = max_slots - tempbuf1;
+    if (tempbuf1 + tempbuf2 > pbox_slots) {
+      const int rest = pbox_slots - tempbuf1;
       if (rest != 0) {
         dadp_pboxlength(static_cast<std::uint8_t>(rest), static_cast<std::uint8_t>(k));
         inact_hafterpbox(static_cast<std::uint8_t>(k + 1));
@@ -111,7 +109,7 @@ bool slot_table_wrong() {
     if (length == 0) return true;
     detect += length;
   }
-  if (detect > max_slots) return true;
+  if (detect > pbox_slots) return true;
 
   for (int k = 0; k < folder_count; ++k)
     if (table[2 * k] != slot_inactive && table[2 * k + 1] < table[2 * k]) return true;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+inline constexpr int pbox_slots = 100;  // public message slots the folders share
+
 std::uint8_t chk_pboxlength();  // 1 when the folder lengths are acceptable
 void correct_pboxlength();
 void inact_hafterpbox(std::uint8_t wheremode);

@@ -192,7 +192,7 @@ void toggle_folder() {
   if (pubbox[f].active != 0) {
     int used = 0;
     for (std::uint8_t i = 0; i < f; ++i) used += length_of(i);
-    const int room = 100 - used;
+    const int room = pbox_slots - used;
     const int wanted = length_of(f);
     if (wanted <= room) {
       if (wanted != 0) pubbox[f].active = 0;

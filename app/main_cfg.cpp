@@ -1,0 +1,231 @@
+// k40eedi-cfg: the editor's configuration files from the command line. The file is loaded and
+// checked as F4 loads it, shown and read as text in the form of app/cfgtext.h, and built and
+// saved as F3 saves it.
+//
+// Exit status: 0 done (check: the file passes; diff: the files are equal), 1 check: the file
+// fails, diff: the files differ, 2 a usage error, a file that cannot be read or written, a text
+// or value that is refused, or a file whose data fail the checks (unless --accept).
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "40VK/command.h"
+#include "40VK/file.h"
+#include "40VK/layout.h"
+#include "40VK/screen.h"
+#include "AT24C02/at24c02.h"
+#include "PCF5001/pcf5001.h"
+#include "app/cfgtext.h"
+
+namespace {
+
+using cfgtext::Bytes;
+
+constexpr int status_ok = 0, status_differs = 1, status_error = 2;
+
+void say(const std::string& text) { std::fprintf(stderr, "k40eedi-cfg: %s\n", text.c_str()); }
+
+int fail(const std::string& text) {
+  say(text);
+  return status_error;
+}
+
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "not a readable file"; }
+
+std::string without_space(const char* text) {
+  std::string s = text != nullptr ? text : "";
+  return s.erase(0, s.find_first_not_of(' '));
+}
+
+// The file as the editor's load reads it, or nothing when it cannot be opened or read.
+std::optional<Bytes> read_file(const std::string& name) {
+  errno = 0;
+  if (name.empty() || loadcfgfile(name.c_str()) != 1) {
+    say("cannot read " + name + ": " + reason(errno));
+    return std::nullopt;
+  }
+  Bytes file(databufin, databufin + layout::image_size);
+  for (const std::uint8_t* a : {rarray1, rarray2, rarray3}) file.insert(file.end(), a, a + layout::array_bits);
+  return file;
+}
+
+// The file through the editor's checks. Data that fail them are refused, or with --accept taken
+// as corrected, as the answer 'Y' to the editor's question takes them.
+std::optional<Bytes> load(const std::string& name, bool accept) {
+  const std::optional<Bytes> file = read_file(name);
+  if (!file) return std::nullopt;
+  const cfgtext::Checks checks = cfgtext::check(*file);
+  if (checks.passed()) return file;
+  const std::string question = without_space(commsgtext(checks.question()));
+  const std::vector<std::string> found = cfgtext::findings(checks);
+  if (!accept) {
+    std::string text = name + ": the editor's load would ask \"" + question + "\"";
+    if (!found.empty()) text += " (" + found.front() + (found.size() > 1 ? ", ..." : "") + ")";
+    say(text + "; k40eedi-cfg check " + name + " shows why, --accept takes the corrected data");
+    return std::nullopt;
+  }
+  for (const std::string& f : found) say("warning: " + name + ": " + f);
+  say("warning: " + name + ": taking the corrected data, as the answer Y to \"" + question + "\" does");
+  return checks.corrected;
+}
+
+// Writes a built file as the editor's save does: beside the target under a temporary name, then
+// renamed over it.
+int save(const std::string& name, const Bytes& file) {
+  std::copy_n(file.begin(), layout::image_size, databufout);
+  std::uint8_t* arrays[3] = {warray1, warray2, warray3};
+  for (int a = 0; a < 3; ++a)
+    std::copy_n(file.begin() + layout::file_array1 + a * layout::array_bits, layout::array_bits, arrays[a]);
+  errno = 0;
+  if (savecfgfile(name.c_str()) != 1) return fail("cannot write " + name + ": " + reason(errno) + "; nothing written");
+  return status_ok;
+}
+
+std::optional<std::string> read_text(const std::string& name) {
+  if (name == "-") return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    say("cannot read " + name + ": " + reason(errno));
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+int write_text(const std::string& out, const std::string& text) {
+  if (out.empty() || out == "-") {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? status_ok : fail("cannot write the standard output");
+  }
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  f << text;
+  f.close();
+  if (!f) return fail("cannot write " + out + ": " + reason(errno));
+  return status_ok;
+}
+
+struct Options {
+  std::string file, other, text, out;
+  std::vector<std::string> assignments;
+  bool json = false, accept = false, force = false;
+};
+
+int show(const Options& o) {
+  const std::optional<Bytes> file = load(o.file, o.accept);
+  if (!file) return status_error;
+  return write_text("", o.json ? cfgtext::to_json(*file) : cfgtext::to_toml(*file));
+}
+
+int check(const Options& o) {
+  const std::optional<Bytes> file = read_file(o.file);
+  if (!file) return status_error;
+  const cfgtext::Checks checks = cfgtext::check(*file);
+  if (write_text("", cfgtext::check_report(checks)) != status_ok) return status_error;
+  return checks.passed() ? status_ok : status_differs;
+}
+
+int diff(const Options& o) {
+  const std::optional<Bytes> a = load(o.file, o.accept);
+  if (!a) return status_error;
+  const std::optional<Bytes> b = load(o.other, o.accept);
+  if (!b) return status_error;
+  const std::string lines = cfgtext::diff(*a, *b);
+  if (write_text("", lines) != status_ok) return status_error;
+  return lines.empty() ? status_ok : status_differs;
+}
+
+int export_text(const Options& o) {
+  const std::optional<Bytes> file = load(o.file, o.accept);
+  if (!file) return status_error;
+  return write_text(o.out, cfgtext::to_toml(*file));
+}
+
+int import_text(const Options& o) {
+  if (!o.force && fileexist(o.file.c_str()) == 1)
+    return fail(o.file + " exists; --force replaces it");
+  const std::optional<std::string> text = read_text(o.text);
+  if (!text) return status_error;
+  const cfgtext::Built built = cfgtext::from_toml(*text, o.text == "-" ? "stdin" : o.text);
+  if (!built.ok) return fail(built.error + "; nothing written");
+  return save(o.file, built.file);
+}
+
+int set(const Options& o) {
+  const std::optional<Bytes> file = load(o.file, o.accept);
+  if (!file) return status_error;
+  const cfgtext::Built built = cfgtext::with_changes(*file, o.file, o.assignments);
+  if (!built.ok) return fail(built.error + "; nothing written");
+  return save(o.file, built.file);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  CLI::App app{"Shows, checks, compares, exports, imports and changes the 370-byte configuration "
+               "files of k40eedi, with the editor's own checks and encoder.",
+               "k40eedi-cfg"};
+  app.set_version_flag("--version", K40_VERSION);
+  app.require_subcommand(1);
+  Options o;
+  const char* accept_help = "take data that fail the checks as corrected, as the editor's answer Y does";
+
+  CLI::App* show_cmd = app.add_subcommand("show", "print the configuration in the text form (TOML)");
+  show_cmd->add_option("FILE", o.file, "configuration file")->required();
+  show_cmd->add_flag("--json", o.json, "print the same as JSON");
+  show_cmd->add_flag("--accept", o.accept, accept_help);
+
+  CLI::App* check_cmd = app.add_subcommand("check", "run the editor's load checks and report each one");
+  check_cmd->add_option("FILE", o.file, "configuration file")->required();
+
+  CLI::App* diff_cmd = app.add_subcommand("diff", "print the keys whose values differ");
+  diff_cmd->add_option("A", o.file, "configuration file")->required();
+  diff_cmd->add_option("B", o.other, "configuration file")->required();
+  diff_cmd->add_flag("--accept", o.accept, accept_help);
+
+  CLI::App* export_cmd = app.add_subcommand("export", "write the text form");
+  export_cmd->add_option("FILE", o.file, "configuration file")->required();
+  export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output");
+  export_cmd->add_flag("--accept", o.accept, accept_help);
+
+  CLI::App* import_cmd = app.add_subcommand("import", "build a configuration file from the text form");
+  import_cmd->add_option("TEXT", o.text, "text form (- for the standard input)")->required();
+  import_cmd->add_option("FILE", o.file, "configuration file to write")->required();
+  import_cmd->add_flag("--force", o.force, "replace FILE if it exists");
+
+  CLI::App* set_cmd = app.add_subcommand("set", "change fields of a configuration file in place");
+  set_cmd->add_option("FILE", o.file, "configuration file")->required();
+  set_cmd->add_option("KEY=VALUE", o.assignments,
+                      "a key as show prints it (address.1.PN, options.\"LCD hold time\") and its value")
+      ->required();
+  set_cmd->add_flag("--accept", o.accept, accept_help);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return fail(std::string(e.what()) + "; k40eedi-cfg --help lists the commands");
+  }
+
+  if (show_cmd->parsed()) return show(o);
+  if (check_cmd->parsed()) return check(o);
+  if (diff_cmd->parsed()) return diff(o);
+  if (export_cmd->parsed()) return export_text(o);
+  if (import_cmd->parsed()) return import_text(o);
+  return set(o);
+}

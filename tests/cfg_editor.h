@@ -1,0 +1,131 @@
+// The editor's own load (F4) and save (F3) run through the test rig with scripted keys, for the
+// tests of k40eedi-cfg and for the program that makes their fixture files; and the small file
+// helpers both need.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "40VK/command.h"
+#include "40VK/editor.h"
+#include "40VK/k40eedi.h"
+#include "console/platform.h"
+#include "tests/support/rig.h"
+#include "tests/support/script.h"
+
+namespace cfg_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes read_bytes(const std::filesystem::path& name) {
+  std::ifstream f(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const std::filesystem::path& name, const Bytes& bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh directory of its own as the current directory while it lives: the editor takes the
+// names typed into it relative to the current directory.
+class InTempDir {
+ public:
+  InTempDir() {
+    char templ[] = "/tmp/k40-cfg-test-XXXXXX";
+    if (mkdtemp(templ) == nullptr) std::abort();
+    dir_ = templ;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  ~InTempDir() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_, old_;
+};
+
+// What the editor's save gave: the file, or the refusal it showed and the address (0-3) that
+// received the cursor.
+struct Saved {
+  bool ok = false;
+  Bytes file;
+  std::string message;
+  int address = -1;
+};
+
+// The message line, columns 2-78, without its trailing blanks.
+inline std::string message_line(const rig::Rig& r) {
+  std::string s = r.text(2, 24, 77);
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+// F3 to `name` (upper case, as the editor types names) in the current directory.
+inline void queue_save(rig::Script& script, const std::string& name, Saved& saved, const rig::Rig* r) {
+  script.keys({key::f3}).then([&script, name, &saved, r] {
+    if (commode != step::save_name) {  // refused: page 1, a message, the cursor's address
+      saved.message = message_line(*r);
+      saved.address = submode;
+      return;
+    }
+    script.text(name).keys({key::enter}).then([name, &saved, r] {
+      saved.message = message_line(*r);
+      saved.ok = saved.message == " Saving to file... ok!";
+      if (saved.ok) saved.file = read_bytes(name);
+    });
+  });
+}
+
+// A fresh editor, with `setup` run first, saves its configuration with F3.
+inline Saved editor_save(const std::function<void()>& setup) {
+  Saved saved;
+  rig::Rig r;
+  rig::Script script;
+  platform::install(&script, &r.adapter, &r.clock);
+  script.first(setup);
+  queue_save(script, "SAVED.CFG", saved, &r);
+  try {
+    k40eedi();
+  } catch (const platform::KeysExhausted&) {
+  }
+  platform::install(nullptr, nullptr, nullptr);
+  std::filesystem::remove("SAVED.CFG");
+  return saved;
+}
+
+// A fresh editor loads `file` with F4, answers 'Y' if its checks ask, and saves with F3.
+inline Saved editor_load_then_save(const Bytes& file) {
+  write_bytes("LOADED.CFG", file);
+  Saved saved;
+  rig::Rig r;
+  rig::Script script;
+  platform::install(&script, &r.adapter, &r.clock);
+  script.keys({key::f4}).text("LOADED.CFG").keys({key::enter}).then([&] {
+    if (commode == step::take_data && work == 2) script.keys({key::yes});
+    queue_save(script, "SAVED.CFG", saved, &r);
+  });
+  try {
+    k40eedi();
+  } catch (const platform::KeysExhausted&) {
+  }
+  platform::install(nullptr, nullptr, nullptr);
+  std::filesystem::remove("LOADED.CFG");
+  std::filesystem::remove("SAVED.CFG");
+  return saved;
+}
+
+}  // namespace cfg_test
