@@ -1,12 +1,12 @@
-# What `cmake --install` puts in place, and the Debian package CPack makes of it: the two programs
-# and their manual pages, nothing else (no library, header or test program).
+# What `cmake --install` puts in place, and the Debian package CPack makes of it: the three
+# programs and their manual pages, nothing else (no library, header or test program).
 include(GNUInstallDirs)
 
-install(TARGETS k40eedi k40eedi-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS k40eedi k40eedi-sim k40eedi-cfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual pages are installed compressed, as Debian keeps them; -n leaves out the name and
 # time stamp, so the same page always gives the same bytes.
-set(manual_pages k40eedi.1 k40eedi-sim.1)
+set(manual_pages k40eedi.1 k40eedi-sim.1 k40eedi-cfg.1)
 set(compressed_pages "")
 foreach(page IN LISTS manual_pages)
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
@@ -33,7 +33,8 @@ on the parallel port with a read-back check, reads it back, and keeps it in
 370-byte files. With the argument 5001 it edits the decoder's bit arrays.
 
 k40eedi-sim runs the same program on a simulated adapter and pager, for
-training and testing without hardware.")
+training and testing without hardware. k40eedi-cfg shows, checks, compares,
+exports, imports and changes configuration files from the command line.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # k40eedi_<version>_<architecture>.deb

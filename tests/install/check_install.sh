@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` into an empty prefix puts in place the two programs and their two manual
+# `cmake --install` into an empty prefix puts in place the three programs and their three manual
 # pages and nothing else: the programs as built, with every shared library found, runnable from
 # there; the pages compressed, the same text as their sources, and found by man under the prefix.
 set -euo pipefail
@@ -19,18 +19,20 @@ expected=$(LC_ALL=C sort <<'LIST'
 bin/
 bin/k40eedi
 bin/k40eedi-sim
+bin/k40eedi-cfg
 share/
 share/man/
 share/man/man1/
 share/man/man1/k40eedi.1.gz
 share/man/man1/k40eedi-sim.1.gz
+share/man/man1/k40eedi-cfg.1.gz
 LIST
 )
 got=$(cd "$prefix" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "the installation differs from the expected files:
 $(diff <(echo "$expected") <(echo "$got") || true)"
 
-for program in k40eedi k40eedi-sim; do
+for program in k40eedi k40eedi-sim k40eedi-cfg; do
   installed=$prefix/bin/$program
   [ -f "$installed" ] || continue
   [ -x "$installed" ] || fail "$program is not executable"
@@ -43,14 +45,14 @@ if [ -x "$prefix/bin/k40eedi-sim" ]; then
   grep -qi usage <<<"$help" || fail "k40eedi-sim --help shows no usage: $help"
 fi
 
-for page in k40eedi.1 k40eedi-sim.1; do
+for page in k40eedi.1 k40eedi-sim.1 k40eedi-cfg.1; do
   installed=$prefix/share/man/man1/$page.gz
   [ -f "$installed" ] || continue
   gzip -t "$installed" || fail "$page.gz is not a valid gzip file"
   gzip -dc "$installed" | cmp -s - "$src/man/$page" || fail "$page.gz is not the page man/$page"
   [ "$(stat -c %a "$installed")" = 644 ] || fail "$page.gz has mode $(stat -c %a "$installed")"
 done
-for name in k40eedi k40eedi-sim; do
+for name in k40eedi k40eedi-sim k40eedi-cfg; do
   found=$(MANPATH=$prefix/share/man man -w "$name" 2>&1) || true
   [ "$found" = "$prefix/share/man/man1/$name.1.gz" ] || fail "man -w $name gives: $found"
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh (Release, without the tests, in a folder of
 # its own) and checks it: its file name and control fields, its Depends line (computed from the
-# shared libraries: libieee1284 and ncursesw are there, no test library is), and its file list
-# (the two programs and their compressed manual pages, owned by root, with their modes, and
+# shared libraries: libieee1284, ncursesw and toml++ are there, no test library is), and its file
+# list (the three programs and their compressed manual pages, owned by root, with their modes, and
 # nothing else). Run from CI, not by ctest, since it builds in its own folder. The package's path
 # is the last line printed.
 set -euo pipefail
@@ -24,7 +24,7 @@ field() { sed -n "s/^ $1: //p" <<<"$info"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for lib in 'libieee1284-[0-9]+' 'libncursesw[0-9]+'; do
+for lib in 'libieee1284-[0-9]+' 'libncursesw[0-9]+' 'libtomlplusplus[0-9]+'; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 if grep -qiE 'gtest|gmock|benchmark' <<<"$depends"; then fail "Depends names a test library: $depends"; fi
@@ -35,10 +35,12 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/k40eedi
 -rwxr-xr-x root/root ./usr/bin/k40eedi-sim
+-rwxr-xr-x root/root ./usr/bin/k40eedi-cfg
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/k40eedi-sim.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/k40eedi-cfg.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/k40eedi.1.gz
 LIST
 )
