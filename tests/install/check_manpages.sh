@@ -2,7 +2,8 @@
 # The manual pages format at the width of an 80-column terminal without a single groff warning
 # (-ww: every kind, lines that cannot be broken and tables too wide among them), a page with a
 # table tells man to run tbl, and the pages keep up with the programs: each documents every option
-# that its program's --help offers, and every fault k40eedi-sim(1) documents is one the help offers.
+# that its program's --help offers (k40eedi-cfg(1) every command, with its options), and every
+# fault k40eedi-sim(1) documents is one the help offers.
 set -euo pipefail
 src=${1:?usage: $0 SOURCE_DIR BUILD_DIR}
 build=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
@@ -22,10 +23,10 @@ for page in "$src"/man/*.1; do
   fi
 done
 
-# Every option that a program's --help offers is in its page.
-check_options() {  # check_options PROGRAM PAGE
+# Every option that a program's --help offers is in its page (after ARGS: a command's --help).
+check_options() {  # check_options PROGRAM PAGE [ARGS...]
   local help options option
-  help=$("$build/$1" --help)
+  help=$("$build/$1" "${@:3}" --help)
   options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
   [ -n "$options" ] || fail "$1 --help names no option"
   for option in $options; do
@@ -35,6 +36,13 @@ check_options() {  # check_options PROGRAM PAGE
 sim_page=$src/man/k40eedi-sim.1
 check_options k40eedi-sim "$sim_page"
 check_options k40eedi "$src/man/k40eedi.1"
+cfg_page=$src/man/k40eedi-cfg.1
+check_options k40eedi-cfg "$cfg_page"
+commands=$(sed -n '/^\.SH COMMANDS/,/^\.SH [^C]/p' "$cfg_page")
+for command in show check diff export import set; do
+  grep -q "^\.BI $command\b" <<<"$commands" || fail "k40eedi-cfg(1) does not document the command $command"
+  check_options k40eedi-cfg "$cfg_page" "$command"
+done
 help=$("$build/k40eedi-sim" --help)
 # The faults are the tags of the FAULTS section: a .TP line, then .B with the name.
 faults=$(sed -n '/^\.SH FAULTS/,/^\.SH [^F]/p' "$sim_page" | grep -A1 '^\.TP' |
