@@ -6,6 +6,7 @@
 
 #include "40VK/editor.h"
 #include "AT24C02/at24c02.h"
+#include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
 #include "console/console.h"
@@ -65,6 +66,7 @@ void adapter_rest() {
   clr_p16();
   if (in5001 != 0) return;
   if ((port_in(data_reg) & reset_line) != 0) return;  // the bus is the pager's
+  delayusingrtc(0x00, 0x20);  // the wait after an SCL change, which the stop may have cut short
   if (pageopen != 0) drop_page();
   release_pin();
 }

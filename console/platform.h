@@ -124,7 +124,8 @@ struct DelayStats {
 };
 DelayStats& delay_stats();
 
-// The keyboard's start state: no key held back by kbd_ready. Tests call it between cases.
+// The keyboard's and the screen's start state: no key held back by kbd_ready, the screen not yet
+// shown. Tests call it between cases.
 void reset_keyboard();
 
 // When a delay shows the screen: before a delay of `long_delay_ns` or more, and when

@@ -194,6 +194,12 @@ TEST(Stop, ASignalDuringAWriteLeavesTheAdapterAtRestAndNoPartialPage) {
     EXPECT_EQ(s.rig.adapter.control, rest_control);
     EXPECT_EQ(s.pages_written(), c.pages);
     EXPECT_EQ(s.arrays_written(), c.arrays);
+    // The way out keeps the bus timing; what it breaks on purpose is the byte it drops with a
+    // start condition, and the programming pulse it ends.
+    for (const sim::Violation& v : s.pager.eeprom.violations.list())
+      EXPECT_EQ(v.kind, sim::Violation::Kind::condition_in_byte) << v.text;
+    for (const sim::Violation& v : s.pager.decoder.violations.list())
+      EXPECT_EQ(v.kind, sim::Violation::Kind::short_pulse) << v.text;
     if (c.status == 130) {
       EXPECT_EQ(s.message().rfind(" Verifying...ok!", 0), 0u) << s.message();
     }
