@@ -21,8 +21,10 @@ e2e_start() {
   local cols=$1 rows=$2
   shift 2
   rm -f "$work/status" "$work/stty.before" "$work/stty.after"
+  # The server stays when the session ends, so that the next session never meets it shutting down.
   tmux -L "$sock" -f /dev/null new-session -d -s e2e -x "$cols" -y "$rows" \
-    "cd '$work' && stty -g > stty.before; TERM=xterm-256color $*; s=\$?; stty -g > stty.after; echo \$s > status; sleep 30"
+    "cd '$work' && stty -g > stty.before; TERM=xterm-256color $*; s=\$?; stty -g > stty.after; echo \$s > status; sleep 30" \; \
+    set-option -s exit-empty off
 }
 
 # e2e_end: ends the pane of the last e2e_start, so that the next one can begin.
