@@ -73,6 +73,7 @@ void write_pager() {
     refuse_address(tempbuf);
     return;
   }
+  comxfer = xfer::write;
   reset_5001();
   ini_pin();
   wr_page(0);
@@ -80,6 +81,7 @@ void write_pager() {
   wr_array(2);
   wr_array(3);
   dispcommsg(msg::verifying);
+  comxfer = xfer::verify;
   backup_read_side();
   rd_page(0);
   rd_array(1);
@@ -93,6 +95,7 @@ void write_pager() {
   restore_read_side();
   color(colour::typed);
   release_pin();
+  comxfer = xfer::none;
   commode = step::back_to_fields;
 }
 
@@ -100,6 +103,7 @@ void read_pager() {
   if (no_power()) return;
   backup_read_side();
   dispcommsg(msg::read_from_pager);
+  comxfer = xfer::read;
   reset_5001();
   ini_pin();
   rd_page(0);
@@ -107,6 +111,7 @@ void read_pager() {
   rd_array(2);
   rd_array(3);
   release_pin();
+  comxfer = xfer::none;
   comchkcs();
 }
 

@@ -11,6 +11,7 @@ extern std::uint8_t submode;   // address 0-3 on page 1, folder 0-15 on page 2
 extern std::uint8_t digit;     // cursor position inside a typed field
 extern std::uint8_t modelr;    // 'L' or 'R': the column of page 3 used last
 extern std::uint8_t commode;   // step of the running command; step::end ends the loop
+extern std::uint8_t comxfer;   // the transfer with the adapter that runs (xfer::), for a stop
 
 // The fields of the form, the values of `mode`, by their screen labels. Page 1 shows fields
 // pn-disp_type_d for each address, page 2 folder_title-folder_active for each folder, page 3 the
@@ -57,6 +58,11 @@ inline constexpr std::uint8_t page2 = folder_title, page3 = hello_message, right
 inline constexpr bool on_page1(std::uint8_t m) { return m < page2; }
 inline constexpr bool on_page2(std::uint8_t m) { return m >= page2 && m < page3; }
 }  // namespace field
+
+// What comxfer names: a write, the read-back that checks it, a read.
+namespace xfer {
+inline constexpr std::uint8_t none = 0, write = 1, verify = 2, read = 3;
+}  // namespace xfer
 
 // Key codes, compared as full 16-bit codes.
 namespace key {

@@ -9,6 +9,7 @@ std::uint8_t submode = 0;
 std::uint8_t digit = 0;
 std::uint8_t modelr = 'L';
 std::uint8_t commode = 0;
+std::uint8_t comxfer = xfer::none;
 
 void editor_startvalues() {
   keycode = 0;
@@ -18,4 +19,5 @@ void editor_startvalues() {
   digit = 0;
   modelr = 'L';
   commode = 0;
+  comxfer = xfer::none;
 }

@@ -92,12 +92,14 @@ void dadr_rd(std::uint8_t eepage) {
 // One page of 8 bytes from databufout[bufcnt] on to word address eewadr, then the write cycle.
 // The buffer index wraps inside the 256-byte buffer.
 void wr_8bytes(std::uint8_t eepage, std::uint8_t eewadr, std::uint8_t bufcnt) {
+  pageopen = 1;
   dummy_wr(eepage, eewadr);
   for (std::uint8_t k = 0; k < 8; ++k) {
     wr_8bits(databufout[static_cast<std::uint8_t>(bufcnt + k)]);
     ack_in();
   }
   e2stop();
+  pageopen = 0;
   delayusingrtc(0x5E, 0x9B);  // the EEPROM's write cycle; it is not polled
 }
 

@@ -6,6 +6,9 @@
 
 extern std::uint8_t databufin[256];   // the image as last read from a pager or loaded from a file
 extern std::uint8_t databufout[256];  // the image built for writing or saving
+// 1 from the start of a page write to its stop condition: the EEPROM may hold bytes of a page
+// that a stop would make it write.
+extern std::uint8_t pageopen;
 
 // Adapter lines: data register bits D0 (reset), D1 (SCL), D2 (SDA out); SDA in on status bit 6.
 void set_reset();

@@ -145,8 +145,10 @@ void setcom5001() {
     case step5001::read:
       if (power_detect() == 1) {
         dispcommsg5001(msg5001::reading);
+        comxfer = xfer::read;
         reset_5001();
         read_arrays();
+        comxfer = xfer::none;
         con_write("ok!");
         dispconfig5001();
         commode = step5001::back_to_bits;
@@ -161,12 +163,15 @@ void setcom5001() {
         mov38(warray1, rarray1);
         mov38(warray2, rarray2);
         mov38(warray3, rarray3);
+        comxfer = xfer::write;
         reset_5001();
         wr_array(1);
         wr_array(2);
         wr_array(3);
         dispcommsg5001(msg5001::verifying);
+        comxfer = xfer::verify;
         read_arrays();
+        comxfer = xfer::none;
         const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
                           cmp38(rarray3, warray3) == 1;
         // The screen still shows the bits as they were edited; the arrays take them back, so that

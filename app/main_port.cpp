@@ -12,6 +12,7 @@
 
 #include "app/port_options.h"
 #include "app/program.h"
+#include "app/stop.h"
 #include "console/parport.h"
 #include "console/terminal.h"
 
@@ -52,14 +53,19 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   platform::RealClock clock;
+  // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
+  // of scope, and the port released when main returns.
+  k40::Ending ending;
   try {
     auto terminal = platform::open_terminal();
     platform::install(terminal.get(), port.get(), &clock);
-    const int status = k40::main(options.program_argc(), options.program_argv());
-    terminal->present();
-    return status;
+    ending = k40::run(options.program_argc(), options.program_argv());
+    if (!ending.stopped) terminal->present();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", k40::port_program, e.what());
     return 1;
   }
+  if (const std::string m = k40::stop_message(ending); !m.empty())
+    std::fprintf(stderr, "%s: %s\n", k40::port_program, m.c_str());
+  return ending.status;
 }

@@ -13,12 +13,14 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/stop.h"
 #include "console/platform.h"
 #include "console/terminal.h"
 #include "sim/adapter.h"
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
+#include "sim/signal_at.h"
 #include "sim/vcd.h"
 #include "sim/violations.h"
 
@@ -33,7 +35,7 @@ std::string violations_path(const std::string& trace_path) {
 }
 
 // Everything that outlives the terminal: the hardware, and what must be written when the program
-// ends, be it normally or through a signal (the terminal front end then calls std::exit).
+// ends, be it normally or stopped by a signal.
 struct Simulation {
   sim::Options options;
   sim::Adapter adapter;
@@ -42,6 +44,7 @@ struct Simulation {
   platform::VirtualClock virtual_clock;
   std::optional<sim::VcdTrace> trace;
   std::uint64_t trace_origin = 0;  // the running clock at the trace's time 0
+  std::optional<sim::SignalTrigger> trigger;
   bool finished = false;
   bool failed = false;
 
@@ -87,6 +90,8 @@ Simulation& simulation() {
 
 void finish_at_exit() { simulation().finish(); }
 
+constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -118,6 +123,16 @@ int main(int argc, char* argv[]) {
   s.pager.load(memory);
   s.pager.attach(s.adapter);
   s.pager.apply(s.options.faults);
+  // For tests: a signal raised at a chosen event of the lines (sim/signal_at.h).
+  if (const char* at = std::getenv(signal_at_variable); at != nullptr && *at != '\0') {
+    sim::SignalAt when;
+    if (const std::string e = sim::parse_signal_at(at, when); !e.empty()) {
+      std::fprintf(stderr, "k40eedi-sim: %s: %s\n", signal_at_variable, e.c_str());
+      return 2;
+    }
+    s.trigger.emplace(when);
+    s.adapter.chips.push_back(&*s.trigger);
+  }
 
   platform::install(nullptr, &s.adapter, &s.clock());
   if (!s.options.trace_file.empty()) {
@@ -132,17 +147,21 @@ int main(int argc, char* argv[]) {
   }
   std::atexit(finish_at_exit);
 
-  int status = 0;
+  // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
+  // of scope, then the pager is saved and the stop reported.
+  k40::Ending ending;
   try {
     auto terminal = platform::open_terminal();
     platform::install(terminal.get(), &s.adapter, &s.clock());
-    status = k40::main(s.options.program_argc(), s.options.program_argv());
-    terminal->present();
+    ending = k40::run(s.options.program_argc(), s.options.program_argv());
+    if (!ending.stopped) terminal->present();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "k40eedi-sim: %s\n", e.what());
-    status = 1;
+    ending.status = 1;
   }
   platform::install(nullptr, &s.adapter, &s.clock());
   s.finish();
-  return s.failed ? 1 : status;
+  if (const std::string m = k40::stop_message(ending); !m.empty())
+    std::fprintf(stderr, "k40eedi-sim: %s\n", m.c_str());
+  return s.failed && ending.status == 0 ? 1 : ending.status;
 }

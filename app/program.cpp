@@ -15,6 +15,8 @@
 #include "PCF5001/pcf5001.h"
 #include "console/console.h"
 
+std::uint8_t in5001 = 0;
+
 namespace k40 {
 
 int main(int argc, char* argv[]) {
@@ -25,7 +27,8 @@ int main(int argc, char* argv[]) {
       if (std::tolower(static_cast<unsigned char>(arg[i])) != want[i]) return false;
     return arg[4] == '\0';
   };
-  if (argc > 1 && argv[1] != nullptr && is_5001(argv[1]))
+  in5001 = argc > 1 && argv[1] != nullptr && is_5001(argv[1]) ? 1 : 0;
+  if (in5001 != 0)
     p5001eedi();
   else
     k40eedi();
@@ -36,6 +39,7 @@ int main(int argc, char* argv[]) {
 }  // namespace k40
 
 void program_startvalues() {
+  in5001 = 0;
   editor_startvalues();
   config_startvalues();
   image_startvalues();

@@ -1,9 +1,13 @@
 // The platform services of console.h over the installed front end, port backend and clock.
 #include "console/console.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
+#include "console/keys.h"
 #include "console/platform.h"
+#include "console/stop.h"
 
 namespace platform {
 
@@ -14,6 +18,14 @@ PortBackend* the_port = nullptr;
 Clock* the_clock = nullptr;
 DelayStats the_stats;
 const char* the_program_name = "k40eedi";
+
+// A key that kbd_ready has taken from the front end to see whether it is Ctrl-C; the next kbd_read
+// hands it out.
+bool key_held = false;
+std::uint16_t held_key = 0;
+
+// When the screen was last shown, on the installed clock.
+std::uint64_t last_shown = 0;
 
 template <typename T>
 T& installed(T* p, const char* what) {
@@ -46,6 +58,16 @@ std::string Screen::text(int row) const {
 
 Screen& screen() { return the_screen; }
 
+bool ShownScreen::changed(const Screen& s) {
+  const bool same = valid_ && s.cursor_column == last_.cursor_column &&
+                    s.cursor_row == last_.cursor_row &&
+                    std::memcmp(s.cell, last_.cell, sizeof s.cell) == 0;
+  if (same) return false;
+  last_ = s;
+  valid_ = true;
+  return true;
+}
+
 std::uint16_t ScriptedKeys::read_key() {
   auto& from = typeahead.empty() ? queue : typeahead;
   if (from.empty()) throw KeysExhausted{};
@@ -68,6 +90,30 @@ PortBackend& port() { return installed(the_port, "port backend"); }
 Clock& clock() { return installed(the_clock, "clock"); }
 DelayStats& delay_stats() { return the_stats; }
 
+void reset_keyboard() {
+  key_held = false;
+  held_key = 0;
+  last_shown = 0;
+}
+
+void show_during_delay(std::uint64_t ns) {
+  if (the_frontend == nullptr || stopping()) return;
+  const std::uint64_t t = installed(the_clock, "clock").now();
+  if (ns < long_delay_ns && t - last_shown < show_interval_ns) return;
+  last_shown = t;
+  the_frontend->present();
+}
+
+void wait_checked(std::uint64_t deadline) {
+  auto& c = clock();
+  for (;;) {
+    check_stop();
+    const std::uint64_t t = c.now();
+    if (t >= deadline) return;
+    c.wait_until(std::min(deadline, t + stop_slice_ns));
+  }
+}
+
 std::uint64_t timer_counts_ns(std::uint64_t counts) {
   // 1.193182 MHz: counts / 1193182 s = counts * 1e9 / 1193182 ns, rounded up.
   return (counts * 1000000000ULL + 1193181ULL) / 1193182ULL;
@@ -76,13 +122,39 @@ std::uint64_t timer_counts_ns(std::uint64_t counts) {
 }  // namespace platform
 
 
+// Ctrl-C never reaches the program as a key: it asks for a stop at the next key wait, and a flush
+// of the keyboard buffer does not drop it.
 std::uint16_t kbd_read() {
+  if (platform::key_held) {
+    platform::key_held = false;
+    return platform::held_key;
+  }
   auto& f = platform::frontend();
-  f.present();
-  return f.read_key();
+  for (;;) {
+    platform::check_stop_at_key_wait();
+    platform::last_shown = platform::clock().now();
+    f.present();
+    const std::uint16_t k = f.read_key();
+    if (k != platform::ctrl_c_key) return k;
+    platform::note_ctrl_c();
+  }
 }
 
-bool kbd_ready() { return platform::frontend().key_ready(); }
+bool kbd_ready() {
+  if (platform::key_held) return true;
+  auto& f = platform::frontend();
+  while (f.key_ready()) {
+    const std::uint16_t k = f.read_key();
+    if (k == platform::ctrl_c_key) {
+      platform::note_ctrl_c();
+      continue;
+    }
+    platform::key_held = true;
+    platform::held_key = k;
+    return true;
+  }
+  return false;
+}
 
 void con_clear() { platform::screen().clear(); }
 
@@ -107,7 +179,6 @@ void cpu_delay_loop(std::uint32_t passes) {
   stats.loop_passes += passes;
   if (passes == 0) return;
   const std::uint64_t ns = (passes * platform::loop_pass_ps + 999) / 1000;
-  if (ns >= 1000000) platform::frontend().present();
-  auto& c = platform::clock();
-  c.wait_until(c.now() + ns);
+  platform::show_during_delay(ns);
+  platform::wait_checked(platform::clock().now() + ns);
 }

@@ -2,6 +2,10 @@
 // for the PC's BIOS keyboard, its text console, the port registers, the interval timer with its
 // interrupt vector, and the processor's software delay loop. Which screen, keyboard, adapter and
 // clock lie behind them is chosen once at start-up (console/platform.h).
+//
+// A stop asked for from outside the program (console/stop.h) leaves through these services: a
+// port write, a slice of a delay or a key wait throws platform::Stopped, which the program's
+// entry catches (app/stop.h). Nothing between needs to know.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 // Keyboard: 16-bit key codes, scan code in the high byte, character in the low byte.
 std::uint16_t kbd_read();  // waits for the next keystroke and removes it
 bool kbd_ready();          // a keystroke is waiting (it stays waiting)
+// Ctrl-C is never a keystroke here: it asks for a stop at the next wait for a key.
 
 // Text console of 80 x 25 cells; positions are (column, row) counted from (1, 1).
 void con_clear();                   // every cell a space in the current attribute, cursor to (1, 1)

@@ -10,4 +10,7 @@ namespace platform {
 // Backspace 0x0E08 for 0x08 and 0x7F, Esc 0x011B). 0 for characters above 0x7F.
 std::uint16_t ascii_key(char ch);
 
+// Ctrl-C: not a key for the program, but a request to leave it (console/stop.h).
+inline constexpr std::uint16_t ctrl_c_key = 0x2E03;
+
 }  // namespace platform

@@ -37,13 +37,29 @@ struct Screen {
 
 Screen& screen();
 
+// What a front end has shown: it draws only when the screen model (cells and cursor) differs.
+class ShownScreen {
+ public:
+  // True when `s` differs from what was shown last, or nothing has been shown; `s` is then taken
+  // as shown.
+  bool changed(const Screen& s);
+  // The terminal lost what it showed (a resize): the next changed() is true.
+  void forget() { valid_ = false; }
+
+ private:
+  Screen last_;
+  bool valid_ = false;
+};
+
 // Where the keys come from, and where the screen is shown.
 class Frontend {
  public:
   virtual ~Frontend() = default;
   virtual std::uint16_t read_key() = 0;
   virtual bool key_ready() = 0;
-  // Shows the screen model (a terminal front end draws it; a headless one has nothing to do).
+  // Shows the screen model (a terminal front end draws what changed; a headless one has nothing
+  // to do). Called before every key wait, before every delay of 1 ms or more, and at least every
+  // 20 ms during a run of shorter ones, so that a message shown during a transfer appears at once.
   virtual void present() {}
 };
 
@@ -107,6 +123,19 @@ struct DelayStats {
   std::uint64_t timer_irqs = 0;   // interrupts of the interval timer delivered
 };
 DelayStats& delay_stats();
+
+// The keyboard's and the screen's start state: no key held back by kbd_ready, the screen not yet
+// shown. Tests call it between cases.
+void reset_keyboard();
+
+// When a delay shows the screen: before a delay of `long_delay_ns` or more, and when
+// `show_interval_ns` have passed since the screen was last shown.
+inline constexpr std::uint64_t long_delay_ns = 1000000;
+inline constexpr std::uint64_t show_interval_ns = 20000000;
+void show_during_delay(std::uint64_t ns);
+// Waits until `deadline` on the installed clock in slices of at most 1 ms, checking for a stop
+// (console/stop.h) before each.
+void wait_checked(std::uint64_t deadline);
 
 // A write to the interval timer's ports (0x40, 0x43) or the interrupt controller's (0x20).
 void timer_out(std::uint16_t port, std::uint8_t value);

@@ -1,7 +1,10 @@
 // Port byte I/O: the parallel port's three registers go to the installed port backend, the
-// interval timer's and the interrupt controller's ports to the emulated timer.
+// interval timer's and the interrupt controller's ports to the emulated timer. A stop asked for
+// from outside (console/stop.h) is taken before a write, so that no line changes after it but
+// those that bring the adapter to rest.
 #include "console/console.h"
 #include "console/platform.h"
+#include "console/stop.h"
 
 namespace {
 constexpr std::uint16_t parallel_first = 0x378, parallel_last = 0x37A;
@@ -14,6 +17,7 @@ std::uint8_t port_in(std::uint16_t port) {
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {
+  platform::check_stop();
   if (parallel(port))
     platform::port().out(port, value);
   else

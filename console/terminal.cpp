@@ -1,15 +1,21 @@
 // The terminal front end on ncursesw. The 80 x 25 screen model is drawn at the top left of the
-// terminal, every cell in its own colours on black, code page 437 turned into Unicode through
-// iconv. Keys arrive as BIOS codes: the character in the low byte and the scan code of a US
-// keyboard in the high byte, control keys included, as under DOS.
+// terminal, every cell in its own colours on black, and drawn again only when the model has
+// changed. Code page 437 is turned into Unicode through iconv where the locale can show it; where
+// it cannot (LC_ALL=C, a Latin-1 locale) the box characters are drawn with the terminal's
+// line-drawing set and the rest as their nearest ASCII. Keys arrive as BIOS codes: the character
+// in the low byte and the scan code of a US keyboard in the high byte, control keys included, as
+// under DOS.
 #include "console/terminal.h"
-
-#include "console/keys.h"
 
 #include <curses.h>
 #include <iconv.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,10 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+
+#include "console/keys.h"
+#include "console/stop.h"
+#include "console/terminfo.h"
 
 namespace platform {
 
@@ -80,19 +90,42 @@ std::uint16_t bios_code(int key, bool is_key_code) {
 
 namespace {
 
-volatile std::sig_atomic_t pending_signal = 0;
-bool terminal_open = false;
+volatile std::sig_atomic_t terminal_open = 0;
 
-void on_stop_signal(int sig) { pending_signal = sig; }
-
-void on_crash(int sig) {
-  if (terminal_open) endwin();  // best effort: the program is going down anyway
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+void restore_after_crash() {
+  if (terminal_open != 0) endwin();  // best effort: the program is going down anyway
 }
 
-// Code page 437 to Unicode, from the system's iconv tables.
-std::array<wchar_t, 256> cp437_table() {
+// Nearest ASCII of code page 437's upper half, 0x80-0xFF.
+constexpr char ascii_of_upper[129] =
+    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--%%!<>" "###|++++++|+++++"
+    "++++-++++++++=++" "+++++++++++#####" "aBGpSsutFTOd8fen" "=+><()/~o..vn2# ";
+// The line-drawing character (its letter in terminfo's acsc) of the box characters 0xB3-0xDA:
+// single and double lines alike, as the line-drawing set has single lines only.
+constexpr unsigned char first_box = 0xB3, last_box = 0xDA;
+constexpr char line_of_box[last_box - first_box + 2] =
+    "xuuukkuxkjjjk" "mvwtqnttmlvwtqnv" "vwwmmllnnjl";
+
+}  // namespace
+
+Cp437Fallback cp437_fallback(std::uint8_t ch) {
+  Cp437Fallback f;
+  if (ch >= first_box && ch <= last_box) f.line = line_of_box[ch - first_box];
+  if (ch >= 0x80)
+    f.ascii = ascii_of_upper[ch - 0x80];
+  else if (ch == 0x7F)
+    f.ascii = '^';  // the house
+  else if (ch < 0x20)
+    f.ascii = ' ';  // never written
+  else
+    f.ascii = static_cast<char>(ch);
+  return f;
+}
+
+namespace {
+
+// Code page 437 to Unicode, from the system's iconv tables; '?' where iconv has no answer.
+std::array<wchar_t, 256> cp437_unicode() {
   std::array<wchar_t, 256> t{};
   iconv_t cd = iconv_open("WCHAR_T", "CP437");
   for (int i = 0; i < 256; ++i) {
@@ -113,9 +146,37 @@ std::array<wchar_t, 256> cp437_table() {
   return t;
 }
 
+// True when the locale's character set has `wc`.
+bool locale_shows(wchar_t wc) {
+  char buf[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(buf, wc, &state) != static_cast<std::size_t>(-1);
+}
+
+// What a cell's character is drawn with: a wide character, or a line-drawing character.
+struct Glyph {
+  wchar_t wide = L' ';
+  chtype line = 0;  // an ACS_ character; 0 for none
+};
+
 // DOS colour numbers to curses colours.
 constexpr short dos_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Standard input has ended (closed, at its end, or its terminal gone) when poll finds it ready
+// but nothing can be read from it.
+bool input_ended(short revents) {
+  if ((revents & POLLNVAL) != 0) return true;
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0) return waiting == 0;
+  unsigned char byte = 0;
+  const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+  if (n == 1) {
+    ungetch(byte);
+    return false;
+  }
+  return n == 0 || (errno != EAGAIN && errno != EINTR);
+}
 
 class Terminal : public Frontend {
  public:
@@ -127,22 +188,29 @@ class Terminal : public Frontend {
 
  private:
   void take_input(int timeout_ms);
-  void check_signal();
   bool too_small() const { return LINES < rows || COLS < columns; }
   attr_t curses_attr(std::uint8_t dos_attr, short& pair);
   void define_keys();
+  void choose_glyphs();
 
+  SCREEN* term_ = nullptr;
   std::deque<std::uint16_t> keys_;
-  std::array<wchar_t, 256> glyph_ = cp437_table();
+  std::array<Glyph, 256> glyph_{};
   short pair_of_[256] = {};  // DOS attribute -> allocated colour pair, 0 = not yet
   short next_pair_ = 1;
   bool bright_colours_ = false;
+  ShownScreen shown_;
+  bool small_shown_ = false;  // the too-small message is on the terminal
 };
 
 Terminal::Terminal() {
   if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C.UTF-8");
-  if (initscr() == nullptr) throw std::runtime_error("cannot open the terminal");
-  terminal_open = true;
+  require_full_screen_terminal();
+  // newterm, unlike initscr, reports a failure instead of ending the process.
+  term_ = newterm(nullptr, stdout, stdin);
+  if (term_ == nullptr) throw std::runtime_error("cannot open the terminal");
+  set_term(term_);
+  terminal_open = 1;
   raw();
   noecho();
   nonl();
@@ -156,14 +224,36 @@ Terminal::Terminal() {
     bright_colours_ = COLORS >= 16;
   }
   define_keys();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_stop_signal);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, on_crash);
+  choose_glyphs();
+  catch_stop_signals();
+  on_crash_restore(restore_after_crash);
+  catch_crash_signals();
 }
 
 Terminal::~Terminal() {
-  if (terminal_open) {
+  on_crash_restore(nullptr);
+  if (terminal_open != 0) {
     endwin();
-    terminal_open = false;
+    terminal_open = 0;
+  }
+  delscreen(term_);
+}
+
+// After newterm, which fills the line-drawing set.
+void Terminal::choose_glyphs() {
+  const std::array<wchar_t, 256> unicode = cp437_unicode();
+  for (int i = 0; i < 256; ++i) {
+    const auto ch = static_cast<std::uint8_t>(i);
+    Glyph& g = glyph_[ch];
+    if (locale_shows(unicode[ch])) {
+      g.wide = unicode[ch];
+      continue;
+    }
+    const Cp437Fallback f = cp437_fallback(ch);
+    if (f.line != 0)
+      g.line = NCURSES_ACS(f.line);
+    else
+      g.wide = static_cast<wchar_t>(f.ascii);
   }
 }
 
@@ -188,44 +278,41 @@ void Terminal::define_keys() {
   for (const auto& q : seqs) define_key(q.s, q.key);
 }
 
-void Terminal::check_signal() {
-  const int sig = pending_signal;
-  if (sig == 0) return;
-  endwin();
-  terminal_open = false;
-  std::fprintf(stderr, "%s: stopped by signal %d (%s).\n", program_name(), sig, strsignal(sig));
-  std::exit(128 + sig);
-}
-
+// Takes every key that has arrived within `timeout_ms`. A signal ends the wait early (poll is
+// never restarted), so that the caller can act on it.
 void Terminal::take_input(int timeout_ms) {
-  timeout(timeout_ms);
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&in, 1, timeout_ms);
+  bool took = false;
+  timeout(0);
   wint_t wc = 0;
-  int r = get_wch(&wc);
-  while (r != ERR) {
+  for (int r = get_wch(&wc); r != ERR; r = get_wch(&wc)) {
+    took = true;
     if (r == KEY_CODE_YES && wc == KEY_RESIZE) {
+      shown_.forget();
+      small_shown_ = false;
       present();
-    } else if (!too_small()) {
-      std::uint16_t k = bios_code(static_cast<int>(wc), r == KEY_CODE_YES);
-      if (k != 0) keys_.push_back(k);
+      continue;
     }
-    timeout(0);
-    r = get_wch(&wc);
+    const std::uint16_t k = bios_code(static_cast<int>(wc), r == KEY_CODE_YES);
+    // A terminal too small shows no screen to type at; only Ctrl-C counts there, to leave.
+    if (k == 0 || (too_small() && k != ctrl_c_key)) continue;
+    keys_.push_back(k);
   }
+  if (ready > 0 && !took && input_ended(in.revents)) note_input_end();
 }
 
 std::uint16_t Terminal::read_key() {
   while (keys_.empty()) {
-    check_signal();
+    check_stop_at_key_wait();
     take_input(100);
   }
-  check_signal();
   std::uint16_t k = keys_.front();
   keys_.pop_front();
   return k;
 }
 
 bool Terminal::key_ready() {
-  check_signal();
   if (keys_.empty()) take_input(0);
   return !keys_.empty();
 }
@@ -248,25 +335,36 @@ attr_t Terminal::curses_attr(std::uint8_t dos_attr, short& pair) {
 }
 
 void Terminal::present() {
-  check_signal();
-  erase();
   if (too_small()) {
-    char msg[160];
-    std::snprintf(msg, sizeof msg,
-                  "Terminal too small (%d x %d): enlarge it to 80 x 25. Keys are ignored.", COLS,
-                  LINES);
-    mvaddnstr(0, 0, msg, COLS);
+    if (small_shown_) return;
+    small_shown_ = true;
+    shown_.forget();
+    erase();
+    char size[64];
+    std::snprintf(size, sizeof size, "Terminal too small (%d x %d):", COLS, LINES);
+    const char* const texts[] = {size, "enlarge the window to 80 x 25.", "Ctrl-C leaves."};
+    for (int i = 0; i < 3; ++i) mvaddnstr(i, 0, texts[i], COLS);
     curs_set(0);
     refresh();
     return;
   }
   const Screen& s = screen();
+  if (!shown_.changed(s)) return;
+  if (small_shown_) {
+    small_shown_ = false;
+    erase();
+  }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const Cell& cell = s.cell[r][c];
       short pair = 0;
-      attr_t a = curses_attr(cell.attr, pair);
-      wchar_t wch[2] = {glyph_[cell.ch], L'\0'};
+      const attr_t a = curses_attr(cell.attr, pair);
+      const Glyph& g = glyph_[cell.ch];
+      if (g.line != 0) {
+        mvaddch(r, c, g.line | a | COLOR_PAIR(pair));
+        continue;
+      }
+      wchar_t wch[2] = {g.wide, L'\0'};
       cchar_t cc;
       setcchar(&cc, wch, a, pair, nullptr);
       mvadd_wch(r, c, &cc);

@@ -62,9 +62,9 @@ void cpu_wait_irq() {
   if (!timer.running) throw std::logic_error("cpu_wait_irq: the interval timer is not running");
   const std::uint64_t due =
       timer.start + platform::timer_counts_ns((timer.delivered + 1) * timer.period);
-  auto& clock = platform::clock();
-  if (due >= clock.now() + 1000000) platform::frontend().present();
-  clock.wait_until(due);
+  const std::uint64_t now = platform::clock().now();
+  platform::show_during_delay(due > now ? due - now : 0);
+  platform::wait_checked(due);
   ++timer.delivered;
   ++platform::delay_stats().timer_irqs;
   if (timer.vector8 != nullptr) timer.vector8();

@@ -28,7 +28,7 @@ VcdTrace::VcdTrace(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "w");
   if (file_ == nullptr)
     throw std::runtime_error("cannot write the trace file " + path + ": " + std::strerror(errno));
-  std::fputs("$version k40eedi-sim adapter lines $end\n$timescale 1ns $end\n$scope module adapter $end\n",
+  std::fputs("$version k40eedi-sim adapter lines $end\n$timescale 100ns $end\n$scope module adapter $end\n",
              file_);
   for (const Signal& s : signals) std::fprintf(file_, "$var wire 1 %c %s $end\n", s.id, s.name);
   std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
@@ -80,7 +80,9 @@ void VcdTrace::begin(std::uint64_t t, std::uint8_t data, std::uint8_t control,
   started_ = true;
   origin_ = t;
   last_ = t;
+  unit_ = 0;
   bits_ = levels(data, control, status);
+  changed_in_unit_ = static_cast<std::uint16_t>((1u << used_signals) - 1);
   std::fputs("#0\n$dumpvars\n", file_);
   write_values(bits_, static_cast<std::uint16_t>((1u << used_signals) - 1));
   std::fputs("$end\n", file_);
@@ -97,9 +99,16 @@ void VcdTrace::sample(std::uint64_t t, std::uint8_t data, std::uint8_t control,
   const std::uint16_t bits = levels(data, control, status);
   const auto changed = static_cast<std::uint16_t>(bits ^ bits_);
   if (changed == 0) return;
-  if (t != last_)
-    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(t - origin_));
+  std::uint64_t unit = (t - origin_) / vcd_unit_ns;
+  if (unit < unit_) unit = unit_;
+  if (unit == unit_ && (changed & changed_in_unit_) != 0) ++unit;
+  if (unit != unit_) {
+    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(unit));
+    unit_ = unit;
+    changed_in_unit_ = 0;
+  }
   write_values(bits, changed);
+  changed_in_unit_ = static_cast<std::uint16_t>(changed_in_unit_ | changed);
   bits_ = bits;
   last_ = t;
 }
@@ -108,8 +117,8 @@ bool VcdTrace::close(std::uint64_t t) {
   if (adapter_ != nullptr && adapter_->watcher == this) adapter_->watcher = nullptr;
   adapter_ = nullptr;
   if (file_ == nullptr) return !failed_;
-  if (started_ && t > last_)
-    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(t - origin_));
+  if (started_ && t > last_ && (t - origin_) / vcd_unit_ns > unit_)
+    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>((t - origin_) / vcd_unit_ns));
   if (std::ferror(file_) != 0) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;

@@ -11,8 +11,10 @@
 //   pin10    the SDA input as the port reads it (the same line as SDA)
 //   pin11    the decoder's data input as the pin level; the port shows it inverted
 //   power    the pager supply on pin 12
-// Time is in nanoseconds from the start of the trace; a time stamp is written only when some
-// line changes, with the lines that changed.
+// Time is in units of 100 ns from the start of the trace (fine enough for the shortest wait of the
+// drivers, 13.4 us, and coarse enough for a decoder to read a whole transfer quickly); a time
+// stamp is written only when some line changes, with the lines that changed. A line that changes
+// twice within one unit has its second change one unit later, so that no pulse vanishes.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,8 @@
 #include "sim/adapter.h"
 
 namespace sim {
+
+inline constexpr std::uint64_t vcd_unit_ns = 100;
 
 class VcdTrace : public Watcher {
  public:
@@ -57,6 +61,8 @@ class VcdTrace : public Watcher {
   bool started_ = false;
   std::uint64_t origin_ = 0;
   std::uint64_t last_ = 0;
+  std::uint64_t unit_ = 0;            // the time stamp written last, in units
+  std::uint16_t changed_in_unit_ = 0; // the lines that changed at it
   std::uint16_t bits_ = 0;
   bool failed_ = false;
 };

@@ -29,7 +29,7 @@ std::string build_path(const char* name) { return std::string(K40_BINARY_DIR) + 
 
 const char* const header =
     "$version k40eedi-sim adapter lines $end\n"
-    "$timescale 1ns $end\n"
+    "$timescale 100ns $end\n"
     "$scope module adapter $end\n"
     "$var wire 1 ! SCL $end\n"
     "$var wire 1 \" SDA $end\n"
@@ -47,6 +47,8 @@ const char* const header =
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
+// Times are in units of 100 ns from the start, rounded down; a line changing twice within one unit
+// has its second change in the next.
 TEST(VcdTrace, WritesOnlyTheChangesWithTheirTimeFromTheStart) {
   const std::string path = build_path("test_trace_format.vcd");
   {
@@ -61,18 +63,22 @@ TEST(VcdTrace, WritesOnlyTheChangesWithTheirTimeFromTheStart) {
     trace.sample(82460, 0x06, 0x04, 0xA0);   // SDA released, but held low by the chip
     trace.sample(82460, 0x06, 0x00, 0x00);   // p16 low, supply off, pin 11 high
     trace.sample(90000, 0xFE, 0x00, 0x00);   // the decoder's lines all high
+    trace.sample(90050, 0xF6, 0x00, 0x00);   // clock low again within the same 100 ns
+    trace.sample(90080, 0xF4, 0x00, 0x00);   // SCL low: in the unit the clock was moved to
     EXPECT_TRUE(trace.close(100000));
   }
   EXPECT_EQ(slurp(path), std::string(header) +
                              "#0\n$dumpvars\n1!\n1\"\n1#\n0$\n0%\n0&\n0'\n0(\n1)\n1*\n1+\n0,\n1-\n"
                              "$end\n"
-                             "#1000\n0#\n"
-                             "#27820\n0!\n"
-                             "#41230\n0\"\n0+\n0-\n"
-                             "#68050\n1!\n"
-                             "#81460\n1-\n0)\n0*\n1,\n"
-                             "#89000\n1$\n1%\n1&\n1'\n1(\n"
-                             "#99000\n");
+                             "#10\n0#\n"
+                             "#278\n0!\n"
+                             "#412\n0\"\n0+\n0-\n"
+                             "#680\n1!\n"
+                             "#814\n1-\n0)\n0*\n1,\n"
+                             "#890\n1$\n1%\n1&\n1'\n1(\n"
+                             "#891\n0$\n"
+                             "0!\n"
+                             "#990\n");
 }
 
 TEST(VcdTrace, AFileThatCannotBeWrittenIsNamedInTheError) {
@@ -136,9 +142,9 @@ TEST(VcdTrace, SigrokDecodesAnImageWriteAsPageWritesAndTheReadAsOneSequentialRea
     ASSERT_EQ(std::memcmp(databufin, databufout, 256), 0);
   }
 
-  // The trace's time unit is 1 ns; every line change is at least 13 us from the next, so the
+  // The trace's time unit is 100 ns; every line change is at least 13 us from the next, so the
   // decoders get the file at 1 MHz.
-  const std::string out = run("sigrok-cli -I vcd:downsample=1000 -i '" + path +
+  const std::string out = run("sigrok-cli -I vcd:downsample=10 -i '" + path +
                                   "' -P i2c:scl=SCL:sda=SDA,eeprom24xx"
                                   " -A i2c=warnings,eeprom24xx=page-write:seq-random-read:warnings",
                               status);

@@ -25,6 +25,7 @@ wait_for "[SP] SELECT"
 
 # Saving again under the same name asks first.
 keys F3
+wait_for "Save config. to file.  Filename:"  # the prompt empties the keyboard buffer
 keys -l CFG1
 keys Enter
 wait_for "File exist! Overwrite? (Y/N)"

@@ -15,13 +15,20 @@ fail() {
   exit 1
 }
 
-# e2e_start COLUMNS ROWS COMMAND: runs COMMAND in a new pane; its exit status lands in $work/status.
+# e2e_start COLUMNS ROWS COMMAND: runs COMMAND in a new pane; its exit status lands in
+# $work/status, the terminal's modes before and after it in $work/stty.before and stty.after.
 e2e_start() {
   local cols=$1 rows=$2
   shift 2
+  rm -f "$work/status" "$work/stty.before" "$work/stty.after"
+  # The server stays when the session ends, so that the next session never meets it shutting down.
   tmux -L "$sock" -f /dev/null new-session -d -s e2e -x "$cols" -y "$rows" \
-    "cd '$work' && TERM=xterm-256color $*; echo \$? > '$work/status'; sleep 30"
+    "cd '$work' && stty -g > stty.before; TERM=xterm-256color $*; s=\$?; stty -g > stty.after; echo \$s > status; sleep 30" \; \
+    set-option -s exit-empty off
 }
+
+# e2e_end: ends the pane of the last e2e_start, so that the next one can begin.
+e2e_end() { tmux -L "$sock" kill-session -t e2e 2>/dev/null || true; }
 
 screen_text() { tmux -L "$sock" capture-pane -p -t e2e; }
 
@@ -58,3 +65,11 @@ wait_exit() {
 standin="$build/libieee1284-standin.so"
 on_standin="LD_PRELOAD='$standin' K40_STANDIN_LOG='$work/calls.log'"
 on_standin+=" ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+
+# terminal_restored: after the program has ended, the pane is back on its own screen and its
+# terminal modes are those it had before the program.
+terminal_restored() {
+  [ "$(tmux -L "$sock" display -p -t e2e '#{alternate_on}')" = 0 ] ||
+    fail "the terminal is still on the program's screen"
+  cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes were not restored"
+}

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start 70 20 "'$build/k40eedi-sim' 2> '$work/stderr'"
-wait_for "enlarge it to 80 x 25"
+wait_for "enlarge the window to 80 x 25."; wait_for "Ctrl-C leaves."
 tmux -L "$sock" resize-window -t e2e -x 80 -y 25
 wait_for "P.1 CAP CODE"
 pane=$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')

@@ -1,6 +1,7 @@
 #include "tests/support/rig.h"
 
 #include "app/program.h"
+#include "console/stop.h"
 
 namespace rig {
 
@@ -9,6 +10,8 @@ Rig::Rig() {
   platform::screen() = platform::Screen{};
   platform::reset_timer();
   platform::delay_stats() = platform::DelayStats{};
+  platform::reset_keyboard();
+  platform::reset_stop();
   platform::install(&keys, &adapter, &clock);
 }
 
