@@ -16,7 +16,7 @@ inline constexpr std::uint8_t save_name = 7;  // the file name, key by key
 inline constexpr std::uint8_t overwrite_answer = 8;  // 'Y' overwrites the existing file
 inline constexpr std::uint8_t load = 9;  // F4
 inline constexpr std::uint8_t load_name = 10;  // the file name, key by key
-inline constexpr std::uint8_t no_power = 11;  // after the no-power message
+inline constexpr std::uint8_t no_power = 11;  // after the no-power message: any key returns to the fields
 inline constexpr std::uint8_t ask_correct_write = 12;  // F1 with folder lengths that do not fit
 inline constexpr std::uint8_t correct_write_answer = 13;  // 'Y' corrects them and writes
 inline constexpr std::uint8_t ask_correct_save = 14;  // F3 with folder lengths that do not fit
@@ -27,3 +27,13 @@ inline constexpr std::uint8_t end = 255;  // the main loop ends
 void setcom();
 void comsave();
 void command_startvalues();
+
+// A write or save refused for conv_databufout's result r: the message that says why, and the
+// address (0-3) that it concerns and that gets the cursor.
+std::uint8_t refusalmsg(std::uint8_t r);
+std::uint8_t refusaladdress(std::uint8_t r);
+
+// A file to load as soon as the editor has drawn its first page (null for none), by the name it
+// is given, with the checks and prompts of the load command; comstartload runs that load.
+extern const char* startfile;
+void comstartload();

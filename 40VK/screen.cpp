@@ -182,7 +182,7 @@ void locate() {
   }
 }
 
-void dispcommsg(std::uint8_t commsg) {
+const char* commsgtext(std::uint8_t commsg) {
   static const char* const texts[msg::data_error + 1] = {
       nullptr,
       nullptr,  // the menu line, written in pieces below
@@ -204,6 +204,10 @@ void dispcommsg(std::uint8_t commsg) {
       " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)",
       " Data error! Continue? (Y/N)",
   };
+  return commsg >= msg::exit_question && commsg <= msg::data_error ? texts[commsg] : nullptr;
+}
+
+void dispcommsg(std::uint8_t commsg) {
   static const char* const menu[12] = {" [SP]",   " SELECT", "  [F1]", " WR PAGER",
                                        "  [F2]",  " RD PAGER", "  [F3]", " SAVE",
                                        "  [F4]",  " LOAD",   "  [ESC]", " EXIT"};
@@ -215,8 +219,8 @@ void dispcommsg(std::uint8_t commsg) {
       color(i % 2 == 0 ? colour::hint : colour::plain);
       con_write(menu[i]);
     }
-  } else if (commsg >= msg::exit_question && commsg <= msg::data_error) {
-    con_write(texts[commsg]);
+  } else if (const char* text = commsgtext(commsg)) {
+    con_write(text);
   }
   color(colour::typed);
   clr_con();

@@ -37,6 +37,7 @@ inline constexpr std::uint8_t list = 0, typed = 1, plain = 2, file_name = 3, hin
 }
 
 void dispcommsg(std::uint8_t commsg);  // a message of msg on row 24, then clr_con
+const char* commsgtext(std::uint8_t commsg);  // its text; null for the menu line
 void clr_con();     // drops every waiting keystroke
 
 // Text at (column, row); a message line blanked inside the frame (columns 2-78).
