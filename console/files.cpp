@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -49,7 +50,12 @@ bool file_close(FileStream* f) {
 
 bool file_rename(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
-void file_remove(const char* name) { std::remove(name); }
+// A clean-up after a failure: it keeps the error of the call that failed.
+void file_remove(const char* name) {
+  const int failed = errno;
+  std::remove(name);
+  errno = failed;
+}
 
 bool file_present(const char* name) {
   struct stat st {};
