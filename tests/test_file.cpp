@@ -2,6 +2,7 @@
 // the save and load commands driven through the whole editor in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "PCF5001/pcf5001.h"
 #include "tests/support/edit_script.h"
 #include "tests/support/state.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -340,19 +342,99 @@ TEST_F(FileCommands, AFailedSaveKeepsTheFileThatWasThere) {
 }
 
 TEST_F(FileCommands, AReadOnlyFileIsNotOverwritten) {
-  fs::create_directory("RO");
-  const Bytes old = pattern(370, 10);
-  write_bytes("RO/CFG", old);
-  fs::permissions("RO/CFG", fs::perms::owner_read);
-  if (std::FILE* f = std::fopen("RO/CFG", "ab")) {
-    std::fclose(f);
-    GTEST_SKIP() << "the file stays writable (running with privileges)";
-  }
-  script.keys({key::f3}).text("RO/CFG").keys({key::enter, ch('y')}).then([&, this] {
-    EXPECT_EQ(message(), " Saving to file... write file error!");
-    EXPECT_EQ(read_bytes("RO/CFG"), old);
-    EXPECT_EQ(directory(), std::set<std::string>{"RO"});
+  unprivileged::run([this] {
+    InTempDir own;  // a folder the unprivileged user may use
+    fs::create_directory("RO");
+    const Bytes old = pattern(370, 10);
+    write_bytes("RO/CFG", old);
+    fs::permissions("RO/CFG", fs::perms::owner_read);
+    script.keys({key::f3}).text("RO/CFG").keys({key::enter, ch('y')}).then([&, this] {
+      EXPECT_EQ(message(), " Saving to file... write file error!");
+      EXPECT_EQ(read_bytes("RO/CFG"), old);
+      EXPECT_EQ(directory(), std::set<std::string>{"RO"});
+      EXPECT_EQ(std::set<std::string>{"CFG"}, [] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator("RO")) names.insert(e.path().filename().string());
+        return names;
+      }());
+    });
+    run();
   });
+}
+
+// A save over a file keeps what the user set on it: its permission bits, and for a symbolic link
+// the link itself, with the file it points to replaced.
+TEST_F(FileCommands, ASaveOverAFileKeepsItsPermissions) {
+  unprivileged::run([this] {
+    InTempDir own;
+    const fs::perms modes[] = {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec};
+    int n = 0;
+    for (const fs::perms mode : modes) {
+      const std::string name = "CFG" + std::to_string(n++);
+      write_bytes(name, pattern(370, 11));
+      fs::permissions(name, mode);
+      script.keys({key::f3}).text(name).keys({key::enter, ch('y')}).then([=, this] {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(message(), " Saving to file... ok!");
+        EXPECT_EQ(read_bytes(name), built());
+        EXPECT_EQ(fs::status(name).permissions(), mode);
+      });
+      script.keys({key::space});
+    }
+    run();
+    EXPECT_EQ(directory(), (std::set<std::string>{"CFG0", "CFG1"}));
+  });
+}
+
+TEST_F(FileCommands, ASaveAsRootKeepsTheFilesOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process may give a file away";
+  write_bytes("CFG", pattern(370, 12));
+  ASSERT_EQ(::chown("CFG", unprivileged::nobody, unprivileged::nobody), 0);
+  script.keys({key::f3}).text("CFG").keys({key::enter, ch('y')}).then([this] {
+    EXPECT_EQ(message(), " Saving to file... ok!");
+    struct stat st {};
+    ASSERT_EQ(::stat("CFG", &st), 0);
+    EXPECT_EQ(st.st_uid, unprivileged::nobody);
+    EXPECT_EQ(st.st_gid, unprivileged::nobody);
+  });
+  run();
+}
+
+TEST_F(FileCommands, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  struct Case {
+    const char* name;
+    const char* link;    // the name typed, a link
+    const char* points;  // what the link holds
+    const char* target;  // the file that must receive the save, from here
+    bool exists;         // the target is there before the save
+  };
+  const Case cases[] = {
+      {"link to a file in another folder", "LINK1", "data/one.cfg", "data/one.cfg", true},
+      {"relative link inside a folder", "SUB/LINK2", "../data/two.cfg", "data/two.cfg", true},
+      {"link to a link", "LINK3", "LINK1", "data/one.cfg", true},
+      {"link to a file not yet made", "LINK4", "data/new.cfg", "data/new.cfg", false},
+  };
+  fs::create_directory("data");
+  fs::create_directory("SUB");
+  write_bytes("data/one.cfg", pattern(370, 13));
+  write_bytes("data/two.cfg", pattern(370, 14));
+  for (const Case& c : cases) {
+    fs::create_symlink(c.points, c.link);
+    script.keys({key::f3}).text(c.link).keys({key::enter});
+    if (c.exists) script.keys({ch('y')});
+    script.then([&c, this] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(message(), " Saving to file... ok!");
+      EXPECT_TRUE(fs::is_symlink(c.link));
+      EXPECT_EQ(fs::read_symlink(c.link), c.points);
+      EXPECT_EQ(read_bytes(c.target), built());
+      for (const char* folder : {".", "data", "SUB"})
+        for (const auto& e : fs::directory_iterator(folder))
+          EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    });
+    script.keys({key::space});
+  }
   run();
 }
 
