@@ -50,17 +50,16 @@ struct Outcome {
 
 // Runs the program open as `program_fd` (opened before root was given up, since the build folder
 // may be closed to others) with `args`, in the folder `dir`, standard input from /dev/null and
-// no terminal. Its output is caught in files in `dir`.
+// no terminal. Its output is caught in temporary files of /tmp, since `dir` may be read-only.
 inline Outcome run_program(int program_fd, const std::vector<std::string>& args,
                            const std::string& dir) {
-  const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+  char out[] = "/tmp/k40-out-XXXXXX", err[] = "/tmp/k40-err-XXXXXX";
+  const int o = ::mkstemp(out), e = ::mkstemp(err);
   std::fflush(nullptr);
-  const pid_t pid = ::fork();
+  const pid_t pid = o < 0 || e < 0 ? -1 : ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
@@ -69,6 +68,7 @@ inline Outcome run_program(int program_fd, const std::vector<std::string>& args,
     words.insert(words.end(), args.begin(), args.end());
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    ::alarm(30);  // a program that got past its refusal must not hang the suite
     char term[] = "TERM=dumb";
     char* env[] = {term, nullptr};
     ::fexecve(program_fd, argv.data(), env);
@@ -77,6 +77,8 @@ inline Outcome run_program(int program_fd, const std::vector<std::string>& args,
   Outcome r;
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  if (o >= 0) ::close(o);
+  if (e >= 0) ::close(e);
   auto slurp = [](const std::string& name) {
     std::string s;
     if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
@@ -87,8 +89,8 @@ inline Outcome run_program(int program_fd, const std::vector<std::string>& args,
   };
   r.out = slurp(out);
   r.err = slurp(err);
-  ::unlink(out.c_str());
-  ::unlink(err.c_str());
+  ::unlink(out);
+  ::unlink(err);
   return r;
 }
 
