@@ -389,8 +389,8 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
       ->group(group);
   app.add_flag("--force", options.force, "let --read replace an existing FILE")->group(group);
   app.add_option("--speed", options.speed,
-                 "the \"Program speed\" of the transfer: " + speed_list() + "\n(default " +
-                     speed_text(default_syncdelay) + ")")
+                 "the \"Program speed\" of the transfer (default " +
+                     speed_text(default_syncdelay) + "):\n" + speed_list())
       ->type_name("NAME")
       ->group(group);
   app.add_option("--load", options.load,

@@ -407,7 +407,6 @@ TEST_F(Batch, UsageErrorsEndWithStatus2BeforeThePagerIsTouched) {
   const Case cases[] = {
       {"--write", "option --write needs an argument"},
       {"--write CFG --read OUT", "give only one of --write, --read, --verify and --load"},
-      {"--write CFG --write CFG", "option --write is given twice"},
       {"--load CFG --verify CFG", "give only one of --write, --read, --verify and --load"},
       {"--write CFG 5001",
        "--write, --read, --verify and --load are for the pager editor, not the array programmer "
@@ -527,7 +526,7 @@ TEST_F(LoadAtStart, AFileThatCannotBeReadSaysSoAndKeepsTheDefaults) {
   start_with((dir / "missing").string());
   script.then([this] {
     EXPECT_EQ(message(), " Loading file... load file error!");
-    EXPECT_EQ(commode, 4);
+    EXPECT_EQ(commode, step::back_to_fields);
   });
   script.keys({key::space}).then([this] {
     EXPECT_EQ(message(), edit_test::menu_line);

@@ -18,6 +18,7 @@
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "AT24C02/at24c02.h"
+#include "app/batch.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "sim/factory.h"
@@ -528,10 +529,16 @@ class SimBinary : public TempDir {
 };
 
 TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
+  // The simulator's options and the batch commands.
+  sim::Options options;
+  k40::BatchOptions batch;
+  const auto line = sim::command_line(options);
+  k40::add_batch_options(line->app, batch);
+  const std::string help = line->help();
   for (const char* opt : {"--help", "-h"}) {
     const Outcome r = run(opt);
     EXPECT_EQ(r.status, 0) << opt;
-    EXPECT_EQ(r.out, sim::help_text()) << opt;
+    EXPECT_EQ(r.out, help) << opt;
     EXPECT_EQ(r.err, "") << opt;
   }
   const Outcome r = run("--fast --version");
