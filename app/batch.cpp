@@ -98,15 +98,22 @@ void progress(const char* stage_name) {
   std::fflush(report.err);
 }
 
-// The parts of a read-back that differ from what was sent, before the read side is restored.
+// The parts of a read-back that differ from what was sent, before the read side is restored:
+// "the image differs", "arrays 1 and 3 differ".
 std::string parts_that_differ() {
-  std::string s;
-  auto add = [&s](const char* part) { s += (s.empty() ? "" : ", ") + std::string(part); };
-  if (verifybuf() != 1) add("the image");
-  if (cmp38(rarray1, warray1) != 1) add("array 1");
-  if (cmp38(rarray2, warray2) != 1) add("array 2");
-  if (cmp38(rarray3, warray3) != 1) add("array 3");
-  return s;
+  std::vector<std::string> arrays;
+  if (cmp38(rarray1, warray1) != 1) arrays.push_back("1");
+  if (cmp38(rarray2, warray2) != 1) arrays.push_back("2");
+  if (cmp38(rarray3, warray3) != 1) arrays.push_back("3");
+  std::string s = verifybuf() != 1 ? "the image" : "";
+  if (!arrays.empty()) {
+    if (!s.empty()) s += " and ";
+    s += arrays.size() == 1 ? "array " : "arrays ";
+    for (std::size_t i = 0; i < arrays.size(); ++i)
+      s += (i == 0 ? "" : i + 1 == arrays.size() ? " and " : ", ") + arrays[i];
+  }
+  const bool one = arrays.size() + (verifybuf() != 1 ? 1 : 0) == 1;
+  return s + (one ? " differs" : " differ");
 }
 
 void stage_shown(std::uint8_t s) {
@@ -125,13 +132,17 @@ std::string message_text(std::uint8_t commsg) {
   std::string s = commsgtext(commsg);
   s.erase(0, s.find_first_not_of(' '));
   if (const auto q = s.find(" Continue? (Y/N)"); q != std::string::npos) s.erase(q);
-  if (const auto q = s.find(" Autocorrect"); q != std::string::npos) s.erase(q);
   return s;
+}
+
+// What the checks of data read or loaded found, as the editor's question says it.
+std::string check_text(std::uint8_t found) {
+  return message_text(found == readcheck::checksum_error ? msg::checksum_error : msg::data_error);
 }
 
 int no_power() {
   say(message_text(msg::no_power) +
-      " the adapter reports no supply on the pager; connect the supply and try again");
+      ": the adapter reports no supply for the pager; switch it on and try again");
   return batch_status::pager_failed;
 }
 
@@ -234,34 +245,41 @@ std::vector<Shown> unnamed_differences(bool fields_differ) {
 
 // ---- the commands ----
 
-// The file into the configuration, with the checks of F4 and the folder test of F1.
+// Data read or loaded into the configuration: the checks of F2 and F4, the decoding, and the
+// folder test of F1 and F3. `whose` names the data in the messages; data that fail are refused
+// with `status` unless `accept` takes them as corrected. Returns -1 to go on, else the status.
+int take_read_side(const std::string& whose, bool accept, int status, const char* nothing) {
+  if (const std::uint8_t found = chkreadside(); found != readcheck::passed) {
+    if (!accept) {
+      say(whose + ": " + check_text(found) + "; " + nothing +
+          ". Add --accept to take the data as the checks correct it");
+      return status;
+    }
+    say("warning: " + whose + ": " + check_text(found) +
+        "; taking the data as the checks corrected it");
+  }
+  conv_databufin();
+  if (chk_pboxlength() != 1) {
+    if (!accept) {
+      say(whose + ": the public folder lengths do not fit in the pager's 100 slots; " + nothing +
+          ". Add --accept to correct them as the editor does");
+      return status;
+    }
+    correct_pboxlength();
+    say("warning: " + whose + ": the public folder lengths did not fit in 100 slots and were "
+        "corrected");
+  }
+  return -1;
+}
+
+// The file into the configuration, as F4 takes it.
 int load_checked(const std::string& file, bool accept) {
   errno = 0;
   if (seq_load(file.c_str()) != 1) {
     say("load file error!: cannot read " + file + ": " + std::strerror(errno));
     return batch_status::refused;
   }
-  if (const std::uint8_t found = chkreadside(); found != readcheck::passed) {
-    const std::string what = message_text(found == readcheck::checksum_error ? msg::checksum_error
-                                                                             : msg::data_error);
-    if (!accept) {
-      say(file + ": " + what + "; nothing was sent. Add --accept to take the data as the checks "
-          "correct it");
-      return batch_status::refused;
-    }
-    say("warning: " + file + ": " + what + "; taking the data as the checks corrected it");
-  }
-  conv_databufin();
-  if (chk_pboxlength() != 1) {
-    if (!accept) {
-      say(file + ": the public folder lengths do not fit in the pager's 100 slots; nothing was "
-          "sent. Add --accept to correct them as the editor does");
-      return batch_status::refused;
-    }
-    correct_pboxlength();
-    say("warning: " + file + ": the public folder lengths did not fit in 100 slots and were corrected");
-  }
-  return -1;
+  return take_read_side(file, accept, batch_status::refused, "nothing was sent");
 }
 
 int write_command(const BatchOptions& o) {
@@ -271,7 +289,7 @@ int write_command(const BatchOptions& o) {
   if (r == transfer::no_power) return no_power();
   if (r <= encode::frames_34) return refused_address(r, "nothing was sent");
   if (r == transfer::failed) {
-    say("fail!: the pager does not read back what was written (" + report.differs + " differs)");
+    say("fail!: the pager does not read back what was written (" + report.differs + ")");
     return batch_status::pager_failed;
   }
   say("written and verified");
@@ -286,29 +304,11 @@ int read_command(const BatchOptions& o) {
   }
   report.doing = "read";
   if (seq_read(stage_shown) == transfer::no_power) return no_power();
-  if (const std::uint8_t found = chkreadside(); found != readcheck::passed) {
-    const std::string what = message_text(found == readcheck::checksum_error ? msg::checksum_error
-                                                                             : msg::data_error);
-    if (!o.accept) {
-      say("the pager's data: " + what + "; nothing was saved. Add --accept to take it as the "
-          "checks correct it");
-      return batch_status::pager_failed;
-    }
-    say("warning: the pager's data: " + what + "; taking it as the checks corrected it");
-  }
-  conv_databufin();
-  if (chk_pboxlength() != 1) {
-    if (!o.accept) {
-      say("the pager's public folder lengths do not fit in 100 slots; nothing was saved. Add "
-          "--accept to correct them as the editor does");
-      return batch_status::pager_failed;
-    }
-    correct_pboxlength();
-    say("warning: the pager's public folder lengths did not fit in 100 slots and were corrected");
-  }
-  if (const std::uint8_t r = seq_build(); r != encode::ok) {
+  const int status = take_read_side("the pager's data", o.accept, batch_status::pager_failed,
+                                    "nothing was saved");
+  if (status >= 0) return status;
+  if (const std::uint8_t r = seq_build(); r != encode::ok)
     return refused_address(r, "nothing was saved");
-  }
   errno = 0;
   if (seq_save(file) != 1) {
     say("write file error!: cannot write " + o.read + ": " +
@@ -351,7 +351,7 @@ int verify_command(const BatchOptions& o) {
   }
   std::fflush(report.out);
   std::string why = std::to_string(differ.size()) + (differ.size() == 1 ? " key" : " keys");
-  if (found != readcheck::passed) why += "; its data: " + message_text(found == readcheck::checksum_error ? msg::checksum_error : msg::data_error);
+  if (found != readcheck::passed) why += "; its data: " + check_text(found);
   say("the pager differs from " + o.verify + " in " + why);
   return batch_status::pager_failed;
 }

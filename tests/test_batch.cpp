@@ -343,12 +343,21 @@ TEST_F(Batch, AReadOfAFaultyPagerSavesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
+    fs::remove(dir / "P");
     const Outcome r = run(pager_opts + c.option + " --read OUT");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;
     EXPECT_FALSE(contains(r.err, "saved to")) << r.err;
     EXPECT_FALSE(fs::exists(dir / "OUT"));
   }
+  // With --accept the data are saved as the checks corrected them, and a warning says so.
+  fs::remove(dir / "P");
+  const Outcome r = run(pager_opts + "--fault stuck-bits --read OUT --accept");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: warning: the pager's data: Checksum error!; taking the "
+                              "data as the checks corrected it\n"))
+      << r.err;
+  EXPECT_EQ(fs::file_size(dir / "OUT"), 370u);
 }
 
 TEST_F(Batch, AReadThatCannotBeSavedIsAFileError) {
