@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -70,7 +72,7 @@ struct Report {
   std::FILE* err = stderr;
   bool in_place = false;
   bool line_open = false;  // a progress line stands on a terminal without its newline
-  const char* doing = "";
+  const char* doing = "batch command";
   std::string differs;  // what a read-back found different
 };
 Report report;
@@ -356,11 +358,31 @@ int verify_command(const BatchOptions& o) {
   return batch_status::pager_failed;
 }
 
-// The batch commands read no keys; the delays still show the screen now and then.
+// A stop signal (Ctrl-C, SIGTERM, SIGHUP) is acted on between two line changes: the adapter's
+// lines go to rest and the program ends with 128 + the signal, through std::exit, so that the
+// simulator still saves its pager.
+volatile std::sig_atomic_t pending_signal = 0;
+void on_stop_signal(int sig) { pending_signal = sig; }
+
+// The batch commands read no keys; the delays still call present() now and then, which is where
+// a stop signal is noticed.
 class NoKeys : public platform::Frontend {
  public:
   std::uint16_t read_key() override { throw std::logic_error("a batch command reads no keys"); }
   bool key_ready() override { return false; }
+  void present() override {
+    const int sig = pending_signal;
+    if (sig == 0 || stopping_) return;
+    stopping_ = true;  // the rest below waits too, and so comes back here
+    reset_5001();
+    release_pin();
+    say(std::string("stopped by signal ") + std::to_string(sig) + " (" + strsignal(sig) +
+        ") during the " + report.doing + "; the pager may hold part of a configuration");
+    std::exit(128 + sig);
+  }
+
+ private:
+  bool stopping_ = false;
 };
 
 }  // namespace
@@ -432,6 +454,8 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
 
   NoKeys no_keys;
   platform::install(&no_keys, &platform::port(), &platform::clock());
+  pending_signal = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_stop_signal);
   // The editor's start-up: the adapter at rest at speed 0, then the defaults and the speed.
   reset_5001();
   release_pin();
@@ -446,6 +470,7 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
     status = verify_command(o);
   end_progress_line();
   reset_5001();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
   platform::install(nullptr, &platform::port(), &platform::clock());
   return status;
 }

@@ -454,6 +454,28 @@ TEST_F(Batch, TheProgramSpeedsWriteAndVerify) {
   EXPECT_TRUE(contains(r.err, "fail!")) << r.err;
 }
 
+TEST_F(Batch, AStopSignalDuringAWriteSaysSoAndKeepsWhatThePagerGot) {
+  save_config(dir / "CFG", change_many_fields);
+  patch_image(dir / "CFG", 0x00, 0x42);  // the first page differs from the factory content
+  // On the real clock the write takes seconds; the signal comes once the image is on its way.
+  const std::string script =
+      "cd '" + dir.string() + "' && '" K40_BINARY_DIR "/k40eedi-sim' --pager P "
+      "--write CFG </dev/null 2>err & pid=$!; "
+      "for i in $(seq 100); do grep -q 'write: image' '" + dir.string() + "/err' 2>/dev/null && break; "
+      "sleep 0.05; done; kill -TERM $pid; wait $pid; echo $? > '" + dir.string() + "/status'";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  EXPECT_EQ(slurp(dir / "status"), "143\n");
+  const std::string err = slurp(dir / "err");
+  EXPECT_TRUE(contains(err, "k40eedi-sim: stopped by signal 15 (Terminated) during the write; the "
+                            "pager may hold part of a configuration\n"))
+      << err;
+  EXPECT_FALSE(contains(err, "written and verified")) << err;
+  // The simulated pager was saved all the same, with what had been written.
+  EXPECT_EQ(fs::file_size(dir / "P"), 370u);
+  EXPECT_NE(pager(), factory());
+  EXPECT_NE(pager(), read_bytes(dir / "CFG"));
+}
+
 // ---- in place on a terminal ----
 
 TEST_F(Batch, OnATerminalTheProgressIsOneLineRewrittenInPlace) {
