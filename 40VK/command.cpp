@@ -2,7 +2,6 @@
 // steps are listed in command.h).
 #include "40VK/command.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "40VK/check.h"
@@ -10,11 +9,8 @@
 #include "40VK/editor.h"
 #include "40VK/file.h"
 #include "40VK/image.h"
-#include "40VK/layout.h"
 #include "40VK/screen.h"
 #include "40VK/sequence.h"
-#include "AT24C02/at24c02.h"
-#include "PCF5001/pcf5001.h"
 #include "console/console.h"
 
 namespace {
