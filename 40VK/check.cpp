@@ -185,15 +185,18 @@ std::uint8_t chkcs() {
   return checksum254(databufin) == databufin[layout::checksum] && chk5001rarray3() == 0 ? 1 : 0;
 }
 
-void comchkcs() {
+std::uint8_t chkreadside() {
   if (chkcs() == 0) {
     chkdata();  // corrects what it can; the user decides whether to take the data
-    dispcommsg(msg::checksum_error);
-    commode = step::take_data;
-    return;
+    return readcheck::checksum_error;
   }
-  if (chkdata() == 0) {
-    dispcommsg(msg::data_error);
+  return chkdata() == 0 ? readcheck::data_error : readcheck::passed;
+}
+
+void comchkcs() {
+  const std::uint8_t found = chkreadside();
+  if (found != readcheck::passed) {
+    dispcommsg(found == readcheck::checksum_error ? msg::checksum_error : msg::data_error);
     commode = step::take_data;
     return;
   }

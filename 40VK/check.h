@@ -13,4 +13,12 @@ void inact_hafterpbox(std::uint8_t wheremode);
 // fixed entries of rarray3 hold their values.
 std::uint8_t chkcs();
 void comchkcs();
+// What the checks of data read or loaded found.
+namespace readcheck {
+inline constexpr std::uint8_t passed = 1;          // nothing wrong: the data may be decoded
+inline constexpr std::uint8_t checksum_error = 2;  // the checksum or the fixed entries of array 3
+inline constexpr std::uint8_t data_error = 3;      // values that chkdata corrected
+}  // namespace readcheck
+// The tests of comchkcs without its screen: chkdata's corrections are made in place either way.
+std::uint8_t chkreadside();
 std::uint8_t chkdata();  // 1 when nothing needed correcting

@@ -2,7 +2,6 @@
 // steps are listed in command.h).
 #include "40VK/command.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "40VK/check.h"
@@ -10,28 +9,11 @@
 #include "40VK/editor.h"
 #include "40VK/file.h"
 #include "40VK/image.h"
-#include "40VK/layout.h"
 #include "40VK/screen.h"
-#include "AT24C02/at24c02.h"
-#include "PCF5001/pcf5001.h"
+#include "40VK/sequence.h"
 #include "console/console.h"
 
 namespace {
-
-// The read side is kept before a read or load overwrites it, and around the read-back of a write.
-void backup_read_side() {
-  mov256(tempdatabufin, databufin);
-  mov38(tarray1, rarray1);
-  mov38(tarray2, rarray2);
-  mov38(tarray3, rarray3);
-}
-
-void restore_read_side() {
-  mov256(databufin, tempdatabufin);
-  mov38(rarray1, tarray1);
-  mov38(rarray2, tarray2);
-  mov38(rarray3, tarray3);
-}
 
 void clear_filename() {
   std::memset(filename, 0, sizeof filename);
@@ -51,68 +33,49 @@ void refuse_address(std::uint8_t result) {
   dispconfig();
   mode = field::pn;
   digit = 0;
-  const Refusal r = addressrefusal(result);
-  submode = r.address;
-  dispcommsg(r.message);
+  submode = refusaladdress(result);
+  dispcommsg(refusalmsg(result));
   commode = step::back_to_fields;
 }
 
-bool no_power() {
-  if (power_detect() != 0) return false;
+void no_power() {
   dispcommsg(msg::no_power);
   commode = step::no_power;
-  return true;
+}
+
+// What the write and the read show while they run: the progress message of each, and the
+// outcome of the read-back right behind " Verifying...".
+void write_stage(std::uint8_t s) {
+  if (s == stage::start) {
+    dispcommsg(msg::write_to_pager);
+  } else if (s == stage::read_back) {
+    dispcommsg(msg::verifying);
+  } else if (s == stage::verified || s == stage::failed) {
+    color(colour::plain);
+    con_write(s == stage::verified ? "ok!" : "fail!");
+    color(colour::typed);
+  }
+}
+
+void read_stage(std::uint8_t s) {
+  if (s == stage::start) dispcommsg(msg::read_from_pager);
 }
 
 void write_pager() {
-  if (no_power()) return;
-  dispcommsg(msg::write_to_pager);
-  deflt5001warray3();
-  const std::uint8_t tempbuf = conv_databufout();
-  if (tempbuf != encode::ok) {
+  const std::uint8_t tempbuf = seq_write(write_stage);
+  if (tempbuf == transfer::no_power)
+    no_power();
+  else if (tempbuf <= encode::frames_34)
     refuse_address(tempbuf);
-    return;
-  }
-  comxfer = xfer::write;
-  reset_5001();
-  ini_pin();
-  wr_page(0);
-  wr_array(1);
-  wr_array(2);
-  wr_array(3);
-  dispcommsg(msg::verifying);
-  comxfer = xfer::verify;
-  backup_read_side();
-  rd_page(0);
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-  color(colour::plain);
-  const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
-                    cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
-  con_write(same ? "ok!" : "fail!");
-  // The read-back serves only the comparison.
-  restore_read_side();
-  color(colour::typed);
-  release_pin();
-  comxfer = xfer::none;
-  commode = step::back_to_fields;
+  else
+    commode = step::back_to_fields;
 }
 
 void read_pager() {
-  if (no_power()) return;
-  backup_read_side();
-  dispcommsg(msg::read_from_pager);
-  comxfer = xfer::read;
-  reset_5001();
-  ini_pin();
-  rd_page(0);
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-  release_pin();
-  comxfer = xfer::none;
-  comchkcs();
+  if (seq_read(read_stage) == transfer::no_power)
+    no_power();
+  else
+    comchkcs();
 }
 
 void save_check() {
@@ -126,10 +89,10 @@ void save_check() {
   commode = step::save_name;
 }
 
-void load_file() {
+void load_file(const char* name) {
   dispcommsg(msg::loading);
   color(colour::plain);
-  if (loadcfgfile(filename) == 1) {
+  if (seq_load(name) == 1) {
     comchkcs();
   } else {
     con_write("load file error!");
@@ -138,61 +101,39 @@ void load_file() {
   color(colour::typed);
 }
 
-// The file is written under a temporary name beside the target, with the four parts in their
-// order, and takes the target's name only once all 370 bytes are written. A save that fails
-// midway therefore neither leaves a file cut short nor destroys the file that was there.
-constexpr char temp_suffix[] = ".tmp-k40";
-constexpr std::size_t name_max = 4096;  // the longest path a Linux file system call takes
-char tempname[name_max + sizeof temp_suffix];
-
 // The answer to a Y/N question: only 'Y' counts as yes.
 bool yes() { return keycode == key::yes; }
 
 }  // namespace
 
-Refusal addressrefusal(std::uint8_t result) {
-  if (result == encode::frames_12 || result == encode::frames_34)
-    return {msg::frames_differ, static_cast<std::uint8_t>(result == encode::frames_12 ? 0 : 2)};
-  if (result >= encode::same_address && result < encode::frames_12)
-    return {msg::same_address, static_cast<std::uint8_t>(result - encode::same_address)};
-  return {msg::address_input_error, static_cast<std::uint8_t>((result - encode::bad_pn) & 3)};
+std::uint8_t refusalmsg(std::uint8_t r) {
+  if (r == encode::frames_12 || r == encode::frames_34) return msg::frames_differ;
+  if (r >= encode::same_address && r < encode::frames_12) return msg::same_address;
+  return msg::address_input_error;
 }
 
-std::uint8_t loadcfgfile(const char* name) {
-  using namespace layout;
-  const bool loaded = loadfile(name, databufin, file_image, image_size) == 1 &&
-                      loadfile(name, rarray1, file_array1, array_bits) == 1 &&
-                      loadfile(name, rarray2, file_array2, array_bits) == 1 &&
-                      loadfile(name, rarray3, file_array3, array_bits) == 1;
-  return loaded ? 1 : 0;
+std::uint8_t refusaladdress(std::uint8_t r) {
+  if (r == encode::frames_12 || r == encode::frames_34)
+    return r == encode::frames_12 ? 0 : 2;  // the pair's first address
+  if (r >= encode::same_address && r < encode::frames_12)
+    return static_cast<std::uint8_t>(r - encode::same_address);
+  return static_cast<std::uint8_t>((r - encode::bad_pn) & 3);
 }
 
-std::uint8_t savecfgfile(const char* name) {
-  if (name[0] == '\0' || std::strlen(name) > name_max) return 0;
-  // A file that exists must be one we may write, as overwriting it in place would require.
-  if (fileexist(name) == 1) {
-    FileStream* f = file_open(name, "ab");
-    if (f == nullptr) return 0;
-    file_close(f);
-  }
-  std::snprintf(tempname, sizeof tempname, "%s%s", name, temp_suffix);
-  // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
-  constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
-  bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
-               savefile(tempname, warray1, "ab", bits) == 1 &&
-               savefile(tempname, warray2, "ab", bits) == 1 &&
-               savefile(tempname, warray3, "ab", bits) == 1;
-  if (saved) saved = file_rename(tempname, name);
-  if (!saved) file_remove(tempname);
-  return saved ? 1 : 0;
+const char* startfile = nullptr;
+
+void comstartload() {
+  work = 2;
+  commode = step::load_name;
+  backup_read_side();
+  load_file(startfile);
+  if (work != 2) locate();
 }
 
 void comsave() {
   dispcommsg(msg::saving);
-  conv_databufout();  // step 6 has found that the configuration encodes
-  deflt5001warray3();
   color(colour::plain);
-  con_write(savecfgfile(filename) == 1 ? "ok!" : "write file error!");
+  con_write(seq_save(filepath) == 1 ? "ok!" : "write file error!");
   commode = step::back_to_fields;
   color(colour::typed);
 }
@@ -236,7 +177,8 @@ void setcom() {
       inputfilename();
       color(colour::typed);
       if (keycode == key::enter) {
-        if (fileexist(filename) == 1) {
+        resolvename(filename, filepath, sizeof filepath);
+        if (fileexist(filepath) == 1) {
           dispcommsg(msg::file_exists);
           commode = step::overwrite_answer;
         } else {
@@ -260,11 +202,13 @@ void setcom() {
       color(colour::file_name);
       inputfilename();
       color(colour::typed);
-      if (keycode == key::enter) load_file();
+      if (keycode == key::enter) {
+        resolvename(filename, filepath, sizeof filepath);
+        load_file(filepath);
+      }
       break;
-    case step::no_power:  // any key after the no-power message ends the program
-      con_clear();
-      commode = step::end;
+    case step::no_power:  // the no-power message has been read: back to the fields, nothing lost
+      back_to_fields();
       break;
     case step::ask_correct_write:
       dispcommsg(msg::correct_and_write);
@@ -298,4 +242,4 @@ void setcom() {
   if (work != 2) locate();
 }
 
-void command_startvalues() { std::memset(tempname, 0, sizeof tempname); }
+void command_startvalues() { startfile = nullptr; }

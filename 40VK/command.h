@@ -16,7 +16,7 @@ inline constexpr std::uint8_t save_name = 7;  // the file name, key by key
 inline constexpr std::uint8_t overwrite_answer = 8;  // 'Y' overwrites the existing file
 inline constexpr std::uint8_t load = 9;  // F4
 inline constexpr std::uint8_t load_name = 10;  // the file name, key by key
-inline constexpr std::uint8_t no_power = 11;  // after the no-power message
+inline constexpr std::uint8_t no_power = 11;  // after the no-power message: any key returns to the fields
 inline constexpr std::uint8_t ask_correct_write = 12;  // F1 with folder lengths that do not fit
 inline constexpr std::uint8_t correct_write_answer = 13;  // 'Y' corrects them and writes
 inline constexpr std::uint8_t ask_correct_save = 14;  // F3 with folder lengths that do not fit
@@ -24,22 +24,16 @@ inline constexpr std::uint8_t correct_save_answer = 15;  // 'Y' corrects them an
 inline constexpr std::uint8_t end = 255;  // the main loop ends
 }  // namespace step
 
-// A write or save that the encoder refuses: the message to show (msg::address_input_error,
-// msg::same_address or msg::frames_differ) and the address (0-3) that receives the cursor, for
-// conv_databufout's result `result`.
-struct Refusal {
-  std::uint8_t message;
-  std::uint8_t address;
-};
-Refusal addressrefusal(std::uint8_t result);
-
-// The configuration file `name` into databufin and rarray1-rarray3, as F4 loads it; 1 when it
-// could be read.
-std::uint8_t loadcfgfile(const char* name);
-// databufout and warray1-warray3 as the configuration file `name`, as F3 saves them: under a
-// temporary name beside it, renamed once all 370 bytes are written; 1 on success.
-std::uint8_t savecfgfile(const char* name);
-
 void setcom();
 void comsave();
 void command_startvalues();
+
+// A write or save refused for conv_databufout's result r: the message that says why, and the
+// address (0-3) that it concerns and that gets the cursor.
+std::uint8_t refusalmsg(std::uint8_t r);
+std::uint8_t refusaladdress(std::uint8_t r);
+
+// A file to load as soon as the editor has drawn its first page (null for none), by the name it
+// is given, with the checks and prompts of the load command; comstartload runs that load.
+extern const char* startfile;
+void comstartload();

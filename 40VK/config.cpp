@@ -88,7 +88,7 @@ void initram() {
   copy_item(lcdholdtime, "005");
   alerttime = 2;
   msgdisptime = 3;
-  syncdelay = 2;
+  syncdelay = default_syncdelay;
   lowcelldelay = 1;
   numchar = 0;
   copy_item(lcdcontbase, "43");

@@ -62,6 +62,7 @@ extern const char text_pubcallno[2][10];
 extern const char text_pboxmode[2][14];
 extern const char text_autospacing[2][8];
 
+inline constexpr std::uint8_t default_syncdelay = 2;  // "Speed 3", the "Program speed" initram sets
 void initram();           // loads every default
 void deflt5001warray3();  // the fixed entries of warray3
 void config_startvalues();  // every item above back to its program-start value (zero)

@@ -4,6 +4,9 @@
 // Each routine opens the file by name, moves one byte at a time and closes it again.
 #include "40VK/file.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "40VK/edit.h"
 #include "40VK/editor.h"
 #include "40VK/screen.h"
@@ -11,6 +14,7 @@
 
 char filename[43];
 std::uint8_t filedigit = 0;
+char filepath[43];
 
 namespace {
 
@@ -76,7 +80,42 @@ void inputfilename() {
   }
 }
 
+void resolvename(const char* typed, char* resolved, std::size_t size) {
+  const std::size_t length = std::strlen(typed);
+  if (size == 0) return;
+  if (length >= size || length >= file_path_max) {
+    std::snprintf(resolved, size, "%s", typed);
+    return;
+  }
+  char component[file_path_max];
+  char match[file_path_max];
+  std::size_t done = 0;  // bytes of `resolved` found so far, up to a separator
+  resolved[0] = '\0';
+  const char* p = typed;
+  while (*p != '\0') {
+    while (*p == '/') resolved[done++] = *p++;
+    resolved[done] = '\0';
+    const std::size_t n = std::strcspn(p, "/");
+    if (n == 0) break;
+    std::memcpy(component, p, n);
+    component[n] = '\0';
+    p += n;
+    // As typed, if it is there; the folder is what has been found so far.
+    std::memcpy(resolved + done, component, n + 1);
+    if (!file_present(resolved)) {
+      resolved[done] = '\0';
+      const char* folder = done == 0 ? "." : resolved;
+      // ASCII folding keeps the length, so the match fits where the typed component did.
+      if (file_foldmatch(folder, component, match, sizeof match) == 1)
+        std::memcpy(component, match, n + 1);
+      std::memcpy(resolved + done, component, n + 1);
+    }
+    done += n;
+  }
+}
+
 void file_startvalues() {
   for (char& c : filename) c = 0;
+  for (char& c : filepath) c = 0;
   filedigit = 0;
 }

@@ -32,6 +32,7 @@ void k40eedi() {
   dispmenu();
   dispconfig();
   locate();
+  if (startfile != nullptr) comstartload();
   while (commode != step::end) {
     keycode = kbd_read();
     upcase_key();

@@ -190,9 +190,9 @@ void setcom5001() {
       dispcommsg5001(msg5001::menu);
       work = 0;
       break;
-    case step5001::no_power:
-      con_clear();
-      commode = step5001::end;
+    case step5001::no_power:  // the message has been read: back to the bits, as they were
+      dispcommsg5001(msg5001::menu);
+      work = 0;
       break;
     default:
       break;

@@ -10,7 +10,7 @@ inline constexpr std::uint8_t exit_answer = 1;   // 'Y' ends the program
 inline constexpr std::uint8_t read = 2;          // F2
 inline constexpr std::uint8_t write = 3;         // F1
 inline constexpr std::uint8_t back_to_bits = 4;  // the outcome is read: any key returns to the bits
-inline constexpr std::uint8_t no_power = 11;     // after the no-power message
+inline constexpr std::uint8_t no_power = 11;     // after the no-power message: any key returns
 inline constexpr std::uint8_t end = 255;         // the keyboard loop ends
 }  // namespace step5001
 

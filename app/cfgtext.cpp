@@ -422,18 +422,18 @@ Built build(const Places& places, const std::string& otherwise) {
   const std::uint8_t result = conv_databufout();
   deflt5001warray3();
   if (result != encode::ok) {
-    const Refusal r = addressrefusal(result);
-    std::string words = commsgtext(r.message);
+    const std::uint8_t address = refusaladdress(result);
+    std::string words = commsgtext(refusalmsg(result));
     words.erase(0, words.find_first_not_of(' '));
     // The line to name: the PN of the address the editor's cursor goes to, or else the last
     // address line given (the other address of an equal pair, the partner of another frame).
-    const int concerned = find_item("address." + std::to_string(r.address + 1), field::pn);
+    const int concerned = find_item("address." + std::to_string(address + 1), field::pn);
     int at = concerned;
     const auto& all = items();
     if (places[static_cast<std::size_t>(concerned)].empty())
       for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i].table.rfind("address.", 0) == 0 && !places[i].empty()) at = static_cast<int>(i);
-    b.error = place_of(places, at, otherwise) + ": address " + std::to_string(r.address + 1) + ": " +
+    b.error = place_of(places, at, otherwise) + ": address " + std::to_string(address + 1) + ": " +
               quoted(words);
     return b;
   }
@@ -702,10 +702,10 @@ std::string to_toml(const Bytes& raw) {
        << "\n#   reception time = " << static_cast<int>(recestime)
        << "\n#   checksum = " << hex2(databufout[checksum]) << "\n";
   } else {
-    const Refusal r = addressrefusal(result);
-    std::string words = commsgtext(r.message);
+    const std::uint8_t address = refusaladdress(result);
+    std::string words = commsgtext(refusalmsg(result));
     words.erase(0, words.find_first_not_of(' '));
-    os << "\n# The encoder refuses it: address " << r.address + 1 << ": " << quoted(words) << "\n";
+    os << "\n# The encoder refuses it: address " << address + 1 << ": " << quoted(words) << "\n";
   }
 
   const auto& its = items();

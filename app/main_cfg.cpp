@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "40VK/command.h"
+#include "40VK/sequence.h"
 #include "40VK/file.h"
 #include "40VK/layout.h"
 #include "40VK/screen.h"
@@ -50,7 +51,7 @@ std::string without_space(const char* text) {
 // The file as the editor's load reads it, or nothing when it cannot be opened or read.
 std::optional<Bytes> read_file(const std::string& name) {
   errno = 0;
-  if (name.empty() || loadcfgfile(name.c_str()) != 1) {
+  if (name.empty() || seq_load(name.c_str()) != 1) {
     say("cannot read " + name + ": " + reason(errno));
     return std::nullopt;
   }
@@ -87,7 +88,7 @@ int save(const std::string& name, const Bytes& file) {
   for (int a = 0; a < 3; ++a)
     std::copy_n(file.begin() + layout::file_array1 + a * layout::array_bits, layout::array_bits, arrays[a]);
   errno = 0;
-  if (savecfgfile(name.c_str()) != 1) return fail("cannot write " + name + ": " + reason(errno) + "; nothing written");
+  if (!write_file(name.c_str())) return fail("cannot write " + name + ": " + reason(errno) + "; nothing written");
   return status_ok;
 }
 

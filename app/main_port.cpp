@@ -1,6 +1,6 @@
 // k40eedi: the program on the programming adapter at a parallel port, in the terminal.
 //
-//   k40eedi [--port NAME] [--list-ports] [--help] [--version] [--] [5001]
+//   k40eedi [--port NAME] [--list-ports] [batch options] [--help] [--version] [--] [5001]
 //
 // The options choose the port (app/port_options.h); what follows them is the program's own
 // command line, handed on unchanged. Everything that can go wrong with the port is said before
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch.h"
 #include "app/port_options.h"
 #include "app/program.h"
 #include "app/stop.h"
@@ -33,9 +34,13 @@ int list_ports() {
 int main(int argc, char* argv[]) {
   platform::set_program_name(k40::port_program);
   k40::PortOptions options;
+  k40::BatchOptions batch;
   {
     const auto line = k40::port_command_line(options);
-    if (const std::string e = line->parse(argc, argv, options); !e.empty()) {
+    k40::add_batch_options(line->app, batch);
+    std::string e = line->parse(argc, argv, options);
+    if (e.empty()) e = k40::check_batch_options(batch, options.program_argc(), options.program_argv());
+    if (!e.empty()) {
       std::fputs(line->usage_error(e).c_str(), stderr);
       return 2;
     }
@@ -53,6 +58,11 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   platform::RealClock clock;
+  if (batch.batch()) {
+    platform::install(nullptr, port.get(), &clock);
+    return k40::run_batch(batch, k40::port_program);
+  }
+  k40::load_at_start(batch);
   // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
   // of scope, and the port released when main returns.
   k40::Ending ending;

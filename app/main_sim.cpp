@@ -1,7 +1,7 @@
 // k40eedi-sim: the program on a simulated adapter and pager, in the terminal.
 //
 //   k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power] [--trace FILE.vcd] [--fast]
-//               [--help] [--version] [--] [5001]
+//               [batch options] [--help] [--version] [--] [5001]
 //
 // The options describe the simulated hardware (sim/options.h); what follows them is the program's
 // own command line, handed on unchanged.
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/batch.h"
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
@@ -97,9 +98,14 @@ constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 int main(int argc, char* argv[]) {
   platform::set_program_name(sim::program);
   Simulation& s = simulation();
+  k40::BatchOptions batch;
   {
     const auto line = sim::command_line(s.options);
-    if (const std::string e = line->parse(argc, argv, s.options); !e.empty()) {
+    k40::add_batch_options(line->app, batch);
+    std::string e = line->parse(argc, argv, s.options);
+    if (e.empty())
+      e = k40::check_batch_options(batch, s.options.program_argc(), s.options.program_argv());
+    if (!e.empty()) {
       std::fputs(line->usage_error(e).c_str(), stderr);
       return 2;
     }
@@ -117,6 +123,10 @@ int main(int argc, char* argv[]) {
             sim::read_pager_file(s.options.pager_file, sim::PagerMemory(memory), memory, created);
         !e.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
+      return 1;
+    }
+    if (const std::string w = sim::check_pager_file_writable(s.options.pager_file); !w.empty()) {
+      std::fprintf(stderr, "k40eedi-sim: %s\n", w.c_str());
       return 1;
     }
   }
@@ -147,6 +157,12 @@ int main(int argc, char* argv[]) {
   }
   std::atexit(finish_at_exit);
 
+  if (batch.batch()) {
+    const int status = k40::run_batch(batch, sim::program);
+    s.finish();
+    return s.failed && status == 0 ? 1 : status;
+  }
+  k40::load_at_start(batch);
   // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
   // of scope, then the pager is saved and the stop reported.
   k40::Ending ending;

@@ -9,6 +9,7 @@
 #include "40VK/file.h"
 #include "40VK/image.h"
 #include "40VK/k40eedi.h"
+#include "40VK/sequence.h"
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "P5001EED/p5001eed.h"
@@ -45,6 +46,7 @@ void program_startvalues() {
   image_startvalues();
   file_startvalues();
   command_startvalues();
+  sequence_startvalues();
   at24c02_startvalues();
   pcf5001_startvalues();
   delay_startvalues();

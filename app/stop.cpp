@@ -72,10 +72,14 @@ void adapter_rest() {
 }
 
 Ending run(int argc, char* argv[]) {
+  return run_guarded([argc, argv] { return main(argc, argv); });
+}
+
+Ending run_guarded(const std::function<int()>& body) {
   Ending ending;
   platform::on_crash_rest(adapter_rest);
   try {
-    ending.status = main(argc, argv);
+    ending.status = body();
   } catch (const platform::Stopped& stop) {
     ending.stopped = true;
     ending.stop = stop;

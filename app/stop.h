@@ -2,6 +2,7 @@
 // rest at once, and what the stop cut short.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "console/stop.h"
@@ -20,6 +21,8 @@ struct Ending {
 // run; the caller then restores the terminal, keeps what must be kept and reports the stop with
 // stop_message().
 Ending run(int argc, char* argv[]);
+// The same for any part of the program that drives the adapter (the batch commands).
+Ending run_guarded(const std::function<int()>& body);
 
 // Brings the adapter's lines to rest at once, without the waits of the decoder's reset: the
 // decoder's lines as its reset leaves them; then, where the adapter holds the two-wire bus (its

@@ -8,6 +8,7 @@
 // entry catches (app/stop.h). Nothing between needs to know.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Keyboard: 16-bit key codes, scan code in the high byte, character in the low byte.
@@ -52,3 +53,17 @@ bool file_seek(FileStream* f, std::uint32_t offset);  // from the start of the f
 bool file_close(FileStream* f);  // false when what was written could not all be stored
 bool file_rename(const char* from, const char* to);  // replaces `to` if it exists
 void file_remove(const char* name);
+
+// Names in folders. The longest path the file layer takes, terminator included.
+inline constexpr std::size_t file_path_max = 4096;
+// True when the folder holds an entry of that name (a symbolic link counts as itself).
+bool file_present(const char* name);
+// The entries of `folder` whose names equal `name` when ASCII letters are compared without regard
+// to case: their number, and the name of the first in `match` (cut to `size` bytes).
+int file_foldmatch(const char* folder, const char* name, char* match, std::size_t size);
+// The file that `name` stands for: `name` itself, or for a symbolic link the file at the end of
+// its chain of links. False when the chain cannot be followed or the result does not fit.
+bool file_target(const char* name, char* target, std::size_t size);
+// Creates `name` empty, with the permission bits of the file `model` and, where the process may
+// set them, its owner and group. False when it cannot be made.
+bool file_create_like(const char* name, const char* model);

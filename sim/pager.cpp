@@ -169,4 +169,21 @@ std::string write_pager_file(const std::string& path, const PagerMemory& memory)
   return {};
 }
 
+std::string check_pager_file_writable(const std::string& path) {
+  // The file is replaced through a new file beside it: its folder must take one, and a file the
+  // user has made read-only stays so.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  for (const std::string& p : {path, folder}) {
+    if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) {
+      const int err = errno;
+      return os_error("write", path, err) +
+             (p == folder ? " (its folder " + quoted(folder) + " cannot be written)" : "") +
+             "; the pager's memory would be lost at the end of the run. Make it writable or give "
+             "another file";
+    }
+  }
+  return {};
+}
+
 }  // namespace sim

@@ -68,4 +68,8 @@ std::string read_pager_file(const std::string& path, const PagerMemory& factory,
 // Returns an empty string on success, else a message naming the file and the reason.
 std::string write_pager_file(const std::string& path, const PagerMemory& memory);
 
+// Whether write_pager_file could replace the pager file that exists at `path`: the file and its
+// folder must both be writable. Returns an empty string, else a message naming the file.
+std::string check_pager_file_writable(const std::string& path);
+
 }  // namespace sim

@@ -221,18 +221,24 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
   platform::install(&script, &rig.adapter, &rig.clock);
 }
 
-TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyEnds) {
+TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEditsIntact) {
   for (std::uint16_t command : {key::f1, key::f2}) {
     SCOPED_TRACE(command);
     program_startvalues();
+    eeprom = sim::At24c02{};
+    decoder = sim::Pcf5001{};
     rig.adapter.power = false;
     rig::Script s;
     platform::install(&s, &rig.adapter, &rig.clock);
     ReadSide before;
-    s.first([&] {
+    Config edited;
+    // An edit not yet written or saved: the PN of address 2, typed anew (in the frame of address 1).
+    s.first([] { go_to(field::pn, 1); });
+    s.text("1234560").then([&] {
       scribble_read_side();
       mov256(tempdatabufin, databufout);  // anything but the read side
       before = ReadSide::now();
+      edited = Config::now();
     });
     s.keys({command}).then([&, this] {
       EXPECT_EQ(message(), " No power supply error!");
@@ -240,13 +246,26 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyEnds) {
       EXPECT_TRUE(ReadSide::now() == before);
       EXPECT_EQ(std::memcmp(tempdatabufin, databufout, 256), 0);  // no backup taken
     });
-    s.keys({ch('n')});
-    EXPECT_NO_THROW(k40eedi());
+    // The next key, a digit here, only brings back the menu line; it edits nothing.
+    s.keys({ch('9')}).then([&, this] {
+      EXPECT_EQ(work, 0);
+      EXPECT_EQ(message(), menu_line);
+      EXPECT_STREQ(address[1].pn, "1234560");
+      EXPECT_TRUE(Config::now() == edited);
+      EXPECT_TRUE(ReadSide::now() == before);
+      EXPECT_EQ(cursor_row(), 5);  // on the PN row of page 1, where the user was
+      EXPECT_TRUE(eeprom_untouched());
+      EXPECT_TRUE(decoder_untouched());
+      rig.adapter.power = true;
+    });
+    // With the supply back, the edits go to the pager.
+    s.keys({key::f1}).then([this] {
+      EXPECT_EQ(message(), " Verifying...ok!");
+      EXPECT_STREQ(address[1].pn, "1234560");
+      expect_pager_holds_what_was_built();
+    });
+    EXPECT_THROW(k40eedi(), platform::KeysExhausted);
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(commode, step::end);
-    EXPECT_EQ(rig.row(24), std::string(80, ' '));
-    EXPECT_TRUE(eeprom_untouched());
-    EXPECT_TRUE(decoder_untouched());
   }
   platform::install(&script, &rig.adapter, &rig.clock);
 }

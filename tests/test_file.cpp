@@ -2,6 +2,7 @@
 // the save and load commands driven through the whole editor in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,10 +21,12 @@
 #include "40VK/file.h"
 #include "40VK/image.h"
 #include "40VK/k40eedi.h"
+#include "40VK/sequence.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "tests/support/edit_script.h"
 #include "tests/support/state.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -340,19 +343,99 @@ TEST_F(FileCommands, AFailedSaveKeepsTheFileThatWasThere) {
 }
 
 TEST_F(FileCommands, AReadOnlyFileIsNotOverwritten) {
-  fs::create_directory("RO");
-  const Bytes old = pattern(370, 10);
-  write_bytes("RO/CFG", old);
-  fs::permissions("RO/CFG", fs::perms::owner_read);
-  if (std::FILE* f = std::fopen("RO/CFG", "ab")) {
-    std::fclose(f);
-    GTEST_SKIP() << "the file stays writable (running with privileges)";
-  }
-  script.keys({key::f3}).text("RO/CFG").keys({key::enter, ch('y')}).then([&, this] {
-    EXPECT_EQ(message(), " Saving to file... write file error!");
-    EXPECT_EQ(read_bytes("RO/CFG"), old);
-    EXPECT_EQ(directory(), std::set<std::string>{"RO"});
+  unprivileged::run([this] {
+    InTempDir own;  // a folder the unprivileged user may use
+    fs::create_directory("RO");
+    const Bytes old = pattern(370, 10);
+    write_bytes("RO/CFG", old);
+    fs::permissions("RO/CFG", fs::perms::owner_read);
+    script.keys({key::f3}).text("RO/CFG").keys({key::enter, ch('y')}).then([&, this] {
+      EXPECT_EQ(message(), " Saving to file... write file error!");
+      EXPECT_EQ(read_bytes("RO/CFG"), old);
+      EXPECT_EQ(directory(), std::set<std::string>{"RO"});
+      EXPECT_EQ(std::set<std::string>{"CFG"}, [] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator("RO")) names.insert(e.path().filename().string());
+        return names;
+      }());
+    });
+    run();
   });
+}
+
+// A save over a file keeps what the user set on it: its permission bits, and for a symbolic link
+// the link itself, with the file it points to replaced.
+TEST_F(FileCommands, ASaveOverAFileKeepsItsPermissions) {
+  unprivileged::run([this] {
+    InTempDir own;
+    const fs::perms modes[] = {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec};
+    int n = 0;
+    for (const fs::perms mode : modes) {
+      const std::string name = "CFG" + std::to_string(n++);
+      write_bytes(name, pattern(370, 11));
+      fs::permissions(name, mode);
+      script.keys({key::f3}).text(name).keys({key::enter, ch('y')}).then([=, this] {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(message(), " Saving to file... ok!");
+        EXPECT_EQ(read_bytes(name), built());
+        EXPECT_EQ(fs::status(name).permissions(), mode);
+      });
+      script.keys({key::space});
+    }
+    run();
+    EXPECT_EQ(directory(), (std::set<std::string>{"CFG0", "CFG1"}));
+  });
+}
+
+TEST_F(FileCommands, ASaveAsRootKeepsTheFilesOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process may give a file away";
+  write_bytes("CFG", pattern(370, 12));
+  ASSERT_EQ(::chown("CFG", unprivileged::nobody, unprivileged::nobody), 0);
+  script.keys({key::f3}).text("CFG").keys({key::enter, ch('y')}).then([this] {
+    EXPECT_EQ(message(), " Saving to file... ok!");
+    struct stat st {};
+    ASSERT_EQ(::stat("CFG", &st), 0);
+    EXPECT_EQ(st.st_uid, unprivileged::nobody);
+    EXPECT_EQ(st.st_gid, unprivileged::nobody);
+  });
+  run();
+}
+
+TEST_F(FileCommands, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  struct Case {
+    const char* name;
+    const char* link;    // the name typed, a link
+    const char* points;  // what the link holds
+    const char* target;  // the file that must receive the save, from here
+    bool exists;         // the target is there before the save
+  };
+  const Case cases[] = {
+      {"link to a file in another folder", "LINK1", "data/one.cfg", "data/one.cfg", true},
+      {"relative link inside a folder", "SUB/LINK2", "../data/two.cfg", "data/two.cfg", true},
+      {"link to a link", "LINK3", "LINK1", "data/one.cfg", true},
+      {"link to a file not yet made", "LINK4", "data/new.cfg", "data/new.cfg", false},
+  };
+  fs::create_directory("data");
+  fs::create_directory("SUB");
+  write_bytes("data/one.cfg", pattern(370, 13));
+  write_bytes("data/two.cfg", pattern(370, 14));
+  for (const Case& c : cases) {
+    fs::create_symlink(c.points, c.link);
+    script.keys({key::f3}).text(c.link).keys({key::enter});
+    if (c.exists) script.keys({ch('y')});
+    script.then([&c, this] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(message(), " Saving to file... ok!");
+      EXPECT_TRUE(fs::is_symlink(c.link));
+      EXPECT_EQ(fs::read_symlink(c.link), c.points);
+      EXPECT_EQ(read_bytes(c.target), built());
+      for (const char* folder : {".", "data", "SUB"})
+        for (const auto& e : fs::directory_iterator(folder))
+          EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    });
+    script.keys({key::space});
+  }
   run();
 }
 
@@ -463,6 +546,123 @@ TEST_F(FileCommands, ALoadThatCannotOpenItsFileTakesNothing) {
       EXPECT_EQ(work, 0);
       EXPECT_EQ(message(), menu_line);
     });
+  }
+  run();
+}
+
+// ---- names typed in upper case, files named in any case ----
+
+// A configuration file whose hello message tells it apart (20 characters).
+void save_config_named(const std::string& name, const char* hello) {
+  initram();
+  std::memcpy(hellomsg, hello, 21);
+  if (const fs::path folder = fs::path(name).parent_path(); !folder.empty())
+    fs::create_directories(folder);
+  ASSERT_EQ(seq_save(name.c_str()), 1) << name;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  return s;
+}
+
+TEST_F(FileCommands, ALoadFindsTheTypedNameWhateverTheCaseOnDisk) {
+  const char* const a = "file A              ";
+  const char* const b = "file B              ";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, const char*>> files;  // in the case's own folder
+    std::string typed;                                       // from that folder
+    const char* loads;  // the hello message loaded; null when the load fails
+  };
+  const std::vector<Case> cases = {
+      {"the name as typed comes first", {{"CFG", a}, {"cfg", b}}, "CFG", a},
+      {"the one entry that matches", {{"cfg", a}}, "CFG", a},
+      {"several entries match: none is used", {{"cfg", a}, {"Cfg", b}}, "CFG", nullptr},
+      {"a path through lower-case folders", {{"pagers/site1/p1.cfg", a}}, "PAGERS/SITE1/P1.CFG", a},
+      {"folders in mixed case", {{"Pagers/site1/P1.cfg", a}}, "PAGERS/SITE1/P1.CFG", a},
+      {"several folders match", {{"pagers/p1.cfg", a}, {"Pagers/p1.cfg", b}}, "PAGERS/P1.CFG",
+       nullptr},
+      {"no entry matches", {{"p1.cfg", a}}, "P2.CFG", nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "C" + std::to_string(n++);
+    script.then([&c, folder] {
+      for (const auto& [file, hello] : c.files) save_config_named(folder + "/" + file, hello);
+      initram();
+    });
+    script.keys({key::f4}).text(folder + "/" + c.typed).keys({key::enter}).then([&c, this] {
+      SCOPED_TRACE(c.name);
+      if (c.loads != nullptr) {
+        EXPECT_EQ(message(), menu_line);
+        EXPECT_STREQ(hellomsg, c.loads);
+      } else {
+        EXPECT_EQ(message(), " Loading file... load file error!");
+        EXPECT_STREQ(hellomsg, "  - KAV ORBA40TX -  ");  // the defaults stay
+      }
+    });
+    script.keys({key::space});
+  }
+  // A whole path typed in upper case, from the root folder down.
+  const std::string typed = upper(fs::current_path().string()) + "/P1.CFG";
+  ASSERT_LE(typed.size(), 42u);
+  script.then([a] {
+    save_config_named("p1.cfg", a);
+    initram();
+  });
+  script.keys({key::f4}).text(typed).keys({key::enter}).then([&, this] {
+    EXPECT_EQ(message(), menu_line);
+    EXPECT_STREQ(hellomsg, a);
+  });
+  run();
+}
+
+TEST_F(FileCommands, ASaveFindsItsFoldersAndTheFileToOverwriteWhateverTheirCase) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // files (370 bytes of a pattern) and, ending in '/', folders
+    std::string typed;
+    bool asks;            // the overwrite question comes
+    std::string written;  // the file that holds the save
+    std::set<std::string> after;  // every file of the case's folder tree afterwards
+  };
+  const std::vector<Case> cases = {
+      {"the file that matches is overwritten", {"cfg"}, "CFG", true, "cfg", {"cfg"}},
+      {"a new file in a lower-case folder gets the typed name",
+       {"pagers/"}, "PAGERS/NEW.CFG", false, "pagers/NEW.CFG", {"pagers", "pagers/NEW.CFG"}},
+      {"with several matches a new file gets the typed name",
+       {"cfg", "Cfg"}, "CFG", false, "CFG", {"cfg", "Cfg", "CFG"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = "S" + std::to_string(n++);
+    script.then([&c, folder] {
+      fs::create_directory(folder);
+      for (const std::string& f : c.before) {
+        if (f.back() == '/')
+          fs::create_directory(folder / f);
+        else
+          write_bytes((folder / f).string(), pattern(370, 15));
+      }
+    });
+    script.keys({key::f3}).text(folder.string() + "/" + c.typed).keys({key::enter});
+    script.then([&c, this] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(message(), c.asks ? " File exist! Overwrite? (Y/N)" : " Saving to file... ok!");
+    });
+    if (c.asks) script.keys({ch('y')});
+    script.then([&c, folder, this] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(message(), " Saving to file... ok!");
+      EXPECT_EQ(read_bytes((folder / c.written).string()), built());
+      std::set<std::string> names;
+      for (const auto& e : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(e.path(), folder).string());
+      EXPECT_EQ(names, c.after);
+    });
+    script.keys({key::space});
   }
   run();
 }

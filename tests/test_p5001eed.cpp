@@ -362,7 +362,8 @@ TEST_F(P5001Test, ReadFromAnAbsentDecoderShowsWhatTheLineGives) {
   EXPECT_EQ(s.bits_shown(1) + s.bits_shown(2) + s.bits_shown(3), zeros + zeros + zeros);
 }
 
-TEST(P5001Power, NoPowerEndsOnTheNextKey) {
+TEST(P5001Power, NoPowerSendsNothingAndTheNextKeyReturnsToTheBitsAsTheyWere) {
+  const std::string edited = "1" + zeros.substr(1);
   for (std::uint16_t command : {key::f1, key::f2}) {
     SCOPED_TRACE(command);
     Session t;
@@ -373,15 +374,24 @@ TEST(P5001Power, NoPowerEndsOnTheNextKey) {
       EXPECT_EQ(t.message(), message_line("No power supply error!"));
       t.rig.adapter.watcher = &log;
     });
-    // Whatever the next key is, the program ends with a clear screen.
-    t.script.keys({key::right});
-    EXPECT_TRUE(t.run());
-    t.rig.adapter.watcher = nullptr;
-    EXPECT_TRUE(t.screen_blank());
-    // Nothing but the closing reset went to the decoder: its arrays are as they were.
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(bits_of(t.chip.array[n]), std::string(38, '1'));
-    EXPECT_FALSE(log.data.empty());
-    for (std::uint8_t d : log.data) EXPECT_EQ(d & sim::line_mhz_enable, 0);
+    // Whatever the next key is, it only brings back the menu: the bits and the cursor are as
+    // the user left them.
+    t.script.keys({one}).then([&] {
+      t.rig.adapter.watcher = nullptr;
+      EXPECT_EQ(work, 0);
+      EXPECT_EQ(t.message(), message_line(menu));
+      EXPECT_EQ(t.bits_shown(1), edited);
+      EXPECT_EQ(bits_of(rarray1), edited);
+      t.expect_cursor(26, 11);
+      EXPECT_TRUE(log.data.empty());  // the key sent nothing to the decoder
+      t.rig.adapter.power = true;
+    });
+    // With the supply back, the same bits go out.
+    t.script.keys({key::f1}).then([&] {
+      EXPECT_EQ(t.message(), message_line("Verifying...ok!"));
+      EXPECT_EQ(bits_of(t.chip.array[0]), edited);
+    });
+    EXPECT_FALSE(t.run());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "AT24C02/at24c02.h"
+#include "app/batch.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "sim/factory.h"
@@ -25,6 +27,7 @@
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
 #include "tests/support/transfer.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -526,10 +529,16 @@ class SimBinary : public TempDir {
 };
 
 TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
+  // The simulator's options and the batch commands.
+  sim::Options options;
+  k40::BatchOptions batch;
+  const auto line = sim::command_line(options);
+  k40::add_batch_options(line->app, batch);
+  const std::string help = line->help();
   for (const char* opt : {"--help", "-h"}) {
     const Outcome r = run(opt);
     EXPECT_EQ(r.status, 0) << opt;
-    EXPECT_EQ(r.out, sim::help_text()) << opt;
+    EXPECT_EQ(r.out, help) << opt;
     EXPECT_EQ(r.err, "") << opt;
   }
   const Outcome r = run("--fast --version");
@@ -582,6 +591,57 @@ TEST_F(SimBinary, UnusableFilesAreRefusedBeforeTheScreen) {
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
   }
+}
+
+TEST(SimBinaryUnprivileged, APagerFileThatCouldNotBeWrittenBackIsRefusedAtStart) {
+  // Opened while the build folder may still be entered.
+  const int program = ::open(K40_BINARY_DIR "/k40eedi-sim", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(program, 0);
+  unprivileged::run([program] {
+    char templ[] = "/tmp/k40-pager-perm-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const fs::path dir = templ;
+    const std::string content(sim::factory_content().begin(), sim::factory_content().end());
+    struct Case {
+      const char* name;
+      fs::perms file, folder;
+      const char* says;
+    };
+    const Case cases[] = {
+        {"a read-only pager file", fs::perms::owner_read, fs::perms::owner_all,
+         "cannot write the pager file 'pager.bin': Permission denied"},
+        {"a pager file in a read-only folder", fs::perms::owner_read | fs::perms::owner_write,
+         fs::perms::owner_read | fs::perms::owner_exec,
+         "cannot write the pager file 'pager.bin': Permission denied (its folder '.' cannot be "
+         "written)"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const fs::path p = dir / "pager.bin";
+      fs::permissions(dir, fs::perms::owner_all);
+      {
+        std::ofstream f(p, std::ios::binary | std::ios::trunc);
+        f << content;
+      }
+      fs::permissions(p, c.file);
+      fs::permissions(dir, c.folder);
+      // The editor, the array programmer and a batch command alike.
+      const std::vector<std::vector<std::string>> modes = {{}, {"5001"}, {"--read", "out.cfg"}};
+      for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.empty() ? "" : mode[0]);
+        std::vector<std::string> args = {"--fast", "--pager", "pager.bin"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const unprivileged::Outcome r = unprivileged::run_program(program, args, dir.string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");  // refused before the screen opened
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      }
+      fs::permissions(dir, fs::perms::owner_all);
+      EXPECT_EQ(slurp(p), content);
+    }
+    fs::remove_all(dir);
+  });
+  ::close(program);
 }
 
 }  // namespace

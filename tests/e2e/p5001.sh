@@ -67,9 +67,16 @@ tmux -L "$sock" kill-session -t e2e
 rm -f "$work/status"
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --no-power 5001"
 wait_for "Array 1: $zeros"
+keys Right Space
+wait_for "Array 1: 01000000000000000000000000000000000000"
 keys F2
 wait_for "No power supply error!"
-keys Space
+keys Space  # back to the bits, as they were
+wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
+screen_text | grep -qF "Array 1: 01000000000000000000000000000000000000" || fail "the bits were lost"
+keys Escape
+wait_for "Exit? (Y/N)"
+keys y
 wait_exit 0
 
 # A run ended by SIGTERM still keeps what it wrote to the pager.

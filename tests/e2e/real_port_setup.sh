@@ -39,10 +39,12 @@ missing=$(comm -23 "$work/used" "$work/provided")
 [ -z "$missing" ] || fail "the stand-in lacks: $missing"
 
 # Help and version on a machine without a port: no library call at all.
-usage="Usage: k40eedi [--port NAME] [--list-ports] [--help] [--version] [--] [5001]"
+usage="Usage: k40eedi [--port NAME] [--list-ports] [--write FILE] [--read FILE]
+               [--verify FILE] [--accept] [--force] [--speed NAME] [--load FILE]
+               [--help] [--version] [--] [5001]"
 run K40_STANDIN_PORTS= -- --help
 [ "$status" = 0 ] && [ -z "$err" ] || fail "--help: status $status, stderr $err"
-[ "$(head -n 1 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 1 <<<"$out")"
+[ "$(head -n 3 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 3 <<<"$out")"
 grep -q -- "--port NAME" <<<"$out" && grep -q -- "--list-ports" <<<"$out" ||
   fail "--help does not describe the options"
 [ -z "$(calls)" ] || fail "--help called libieee1284: $(calls)"

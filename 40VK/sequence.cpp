@@ -1,0 +1,143 @@
+// The command sequences without their screen, in the order the adapter and the file see them.
+// The caller shows what happens: the report hears of each stage as it begins.
+#include "40VK/sequence.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "40VK/config.h"
+#include "40VK/editor.h"
+#include "40VK/file.h"
+#include "40VK/image.h"
+#include "40VK/layout.h"
+#include "AT24C02/at24c02.h"
+#include "PCF5001/pcf5001.h"
+#include "console/console.h"
+
+namespace {
+
+void read_arrays() {
+  rd_array(1);
+  rd_array(2);
+  rd_array(3);
+}
+
+// The file is written under a temporary name beside the file it replaces, with the four parts in
+// their order, and takes that file's name only once all 370 bytes are written. A save that fails
+// midway therefore neither leaves a file cut short nor destroys the file that was there. A name
+// that is a symbolic link stands for the file it points to, so the link stays a link.
+constexpr char temp_suffix[] = ".tmp-k40";
+char targetname[file_path_max];
+char tempname[file_path_max + sizeof temp_suffix];
+
+}  // namespace
+
+void backup_read_side() {
+  mov256(tempdatabufin, databufin);
+  mov38(tarray1, rarray1);
+  mov38(tarray2, rarray2);
+  mov38(tarray3, rarray3);
+}
+
+void restore_read_side() {
+  mov256(databufin, tempdatabufin);
+  mov38(rarray1, tarray1);
+  mov38(rarray2, tarray2);
+  mov38(rarray3, tarray3);
+}
+
+std::uint8_t seq_build() {
+  deflt5001warray3();
+  return conv_databufout();
+}
+
+std::uint8_t seq_write(stagereport report) {
+  if (power_detect() == 0) return transfer::no_power;
+  report(stage::start);
+  const std::uint8_t tempbuf = seq_build();
+  if (tempbuf != encode::ok) return tempbuf;
+  report(stage::reset);
+  comxfer = xfer::write;
+  reset_5001();
+  ini_pin();
+  report(stage::image);
+  wr_page(0);
+  report(stage::arrays);
+  wr_array(1);
+  wr_array(2);
+  wr_array(3);
+  report(stage::read_back);
+  comxfer = xfer::verify;
+  backup_read_side();
+  rd_page(0);
+  read_arrays();
+  const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
+                    cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
+  report(same ? stage::verified : stage::failed);
+  // The read-back serves only the comparison.
+  restore_read_side();
+  release_pin();
+  comxfer = xfer::none;
+  return same ? transfer::verified : transfer::failed;
+}
+
+std::uint8_t seq_read(stagereport report) {
+  if (power_detect() == 0) return transfer::no_power;
+  backup_read_side();
+  report(stage::start);
+  report(stage::reset);
+  comxfer = xfer::read;
+  reset_5001();
+  ini_pin();
+  report(stage::image);
+  rd_page(0);
+  report(stage::arrays);
+  read_arrays();
+  release_pin();
+  comxfer = xfer::none;
+  return transfer::done;
+}
+
+std::uint8_t seq_load(const char* name) {
+  using namespace layout;
+  const bool loaded = loadfile(name, databufin, file_image, image_size) == 1 &&
+                      loadfile(name, rarray1, file_array1, array_bits) == 1 &&
+                      loadfile(name, rarray2, file_array2, array_bits) == 1 &&
+                      loadfile(name, rarray3, file_array3, array_bits) == 1;
+  return loaded ? 1 : 0;
+}
+
+std::uint8_t seq_save(const char* name) {
+  seq_build();  // the caller has found that the configuration encodes
+  return write_file(name) ? 1 : 0;
+}
+
+bool write_file(const char* name) {
+  if (name[0] == '\0') return false;
+  if (!file_target(name, targetname, sizeof targetname)) return false;
+  const bool exists = fileexist(targetname) == 1;
+  // A file that exists must be one we may write, as overwriting it in place would require.
+  if (exists) {
+    FileStream* f = file_open(targetname, "ab");
+    if (f == nullptr) return false;
+    file_close(f);
+  }
+  const int n = std::snprintf(tempname, sizeof tempname, "%s%s", targetname, temp_suffix);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof tempname) return false;
+  // The new file takes the old one's permissions before any byte goes into it.
+  if (exists && !file_create_like(tempname, targetname)) return false;
+  // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
+  constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
+  bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
+               savefile(tempname, warray1, "ab", bits) == 1 &&
+               savefile(tempname, warray2, "ab", bits) == 1 &&
+               savefile(tempname, warray3, "ab", bits) == 1;
+  if (saved) saved = file_rename(tempname, targetname);
+  if (!saved) file_remove(tempname);
+  return saved;
+}
+
+void sequence_startvalues() {
+  std::memset(targetname, 0, sizeof targetname);
+  std::memset(tempname, 0, sizeof tempname);
+}

@@ -1,0 +1,472 @@
+// The batch commands over the editor's sequences. Each command starts the editor's state as the
+// editor's start-up does, then runs the same routines as its commands: seq_load and the data
+// checks of F4, seq_write of F1, seq_read and the checks of F2, seq_save of F3.
+#include "app/batch.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "40VK/check.h"
+#include "40VK/command.h"
+#include "40VK/config.h"
+#include "40VK/editor.h"
+#include "40VK/file.h"
+#include "40VK/image.h"
+#include "40VK/layout.h"
+#include "40VK/screen.h"
+#include "40VK/sequence.h"
+#include "AT24C02/at24c02.h"
+#include "DELAY/delay.h"
+#include "PCF5001/pcf5001.h"
+#include "app/stop.h"
+#include "console/platform.h"
+
+namespace k40 {
+
+namespace {
+
+// ---- the command line ----
+
+std::string trimmed(const char* text, std::size_t width) {
+  std::string s(text, strnlen(text, width));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+constexpr int speed_count = sizeof text_syncdelay / sizeof text_syncdelay[0];
+
+std::string speed_text(int row) { return trimmed(text_syncdelay[row], sizeof text_syncdelay[row]); }
+
+// The row of text_syncdelay that `name` names, letter case aside; -1 for none.
+int speed_row(const std::string& name) {
+  for (int row = 0; row < speed_count; ++row)
+    if (same_ignoring_case(name, speed_text(row))) return row;
+  return -1;
+}
+
+std::string speed_list() {
+  std::string s;
+  for (int row = 0; row < speed_count; ++row) s += (row == 0 ? "" : ", ") + speed_text(row);
+  return s;
+}
+
+// ---- what a batch command says ----
+
+struct Report {
+  const char* program = "k40eedi";
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  bool in_place = false;
+  bool line_open = false;  // a progress line stands on a terminal without its newline
+  const char* doing = "batch command";
+  std::string differs;  // what a read-back found different
+};
+Report report;
+
+void end_progress_line() {
+  if (!report.line_open) return;
+  std::fputs("\r\033[K", report.err);
+  report.line_open = false;
+}
+
+// One line on the error stream, after the program's name.
+void say(const std::string& line) {
+  end_progress_line();
+  std::fprintf(report.err, "%s: %s\n", report.program, line.c_str());
+  std::fflush(report.err);
+}
+
+void progress(const char* stage_name) {
+  if (report.in_place) {
+    std::fprintf(report.err, "\r\033[K%s: %s: %s", report.program, report.doing, stage_name);
+    report.line_open = true;
+  } else {
+    std::fprintf(report.err, "%s: %s: %s\n", report.program, report.doing, stage_name);
+  }
+  std::fflush(report.err);
+}
+
+// The parts of a read-back that differ from what was sent, before the read side is restored:
+// "the image differs", "arrays 1 and 3 differ".
+std::string parts_that_differ() {
+  std::vector<std::string> arrays;
+  if (cmp38(rarray1, warray1) != 1) arrays.push_back("1");
+  if (cmp38(rarray2, warray2) != 1) arrays.push_back("2");
+  if (cmp38(rarray3, warray3) != 1) arrays.push_back("3");
+  std::string s = verifybuf() != 1 ? "the image" : "";
+  if (!arrays.empty()) {
+    if (!s.empty()) s += " and ";
+    s += arrays.size() == 1 ? "array " : "arrays ";
+    for (std::size_t i = 0; i < arrays.size(); ++i)
+      s += (i == 0 ? "" : i + 1 == arrays.size() ? " and " : ", ") + arrays[i];
+  }
+  const bool one = arrays.size() + (verifybuf() != 1 ? 1 : 0) == 1;
+  return s + (one ? " differs" : " differ");
+}
+
+void stage_shown(std::uint8_t s) {
+  switch (s) {
+    case stage::reset: progress("reset"); break;
+    case stage::image: progress("image"); break;
+    case stage::arrays: progress("arrays"); break;
+    case stage::read_back: progress("read-back"); break;
+    case stage::failed: report.differs = parts_that_differ(); break;
+    default: break;
+  }
+}
+
+// An editor message for the batch's own line: without its leading blank and its question.
+std::string message_text(std::uint8_t commsg) {
+  std::string s = commsgtext(commsg);
+  s.erase(0, s.find_first_not_of(' '));
+  if (const auto q = s.find(" Continue? (Y/N)"); q != std::string::npos) s.erase(q);
+  return s;
+}
+
+// What the checks of data read or loaded found, as the editor's question says it.
+std::string check_text(std::uint8_t found) {
+  return message_text(found == readcheck::checksum_error ? msg::checksum_error : msg::data_error);
+}
+
+int no_power() {
+  say(message_text(msg::no_power) +
+      ": the adapter reports no supply for the pager; switch it on and try again");
+  return batch_status::pager_failed;
+}
+
+int refused_address(std::uint8_t r, const char* outcome) {
+  const int a = refusaladdress(r) + 1;
+  const std::string which = r == encode::frames_12 || r == encode::frames_34
+                                ? "addresses " + std::to_string(a) + " and " + std::to_string(a + 1)
+                                : "address " + std::to_string(a);
+  say(message_text(refusalmsg(r)) + " (" + which + "); " + outcome);
+  return batch_status::refused;
+}
+
+// ---- the configuration, field by field, as the screen shows it ----
+
+const char* const page1_labels[] = {"PN", "Message type", "Active", "Disp. type A",
+                                    "Disp. type B", "Disp. type C", "Disp. type D"};
+const char* const page2_labels[] = {"Title", "Length", "Active"};
+const char* const page3_labels[] = {
+    "Hello message", "Message tone A", "Message tone C", "Power on tone", "LCD hold time",
+    "Alert time", "Program speed", "Num. character set", "Character set", "Remind alert",
+    "Urgent call type", "Date format", "Pub. call number", "Pub. folder mode", "Message tone B",
+    "Message tone D", "Low cell tone", "Msg. display time", "Low cell delay", "LCD contrast base",
+    "Baud rate", "Auto spacing", "Repeat call check", "Menu language", "Channel frequency"};
+static_assert(sizeof page3_labels / sizeof page3_labels[0] == field::count - field::page3);
+
+struct Shown {
+  std::string key, value;
+};
+
+std::string value_of(std::uint8_t m, std::uint8_t sub) {
+  if (const char* text = typedfield(m, sub)) return text;
+  const Listfield f = listfield(m, sub);
+  if (*f.item >= f.rows) return "?";
+  return trimmed(f.table + *f.item * f.width, f.width);
+}
+
+// Every field the file holds ("Program speed" is not among them), and the model number, which the
+// image carries but no page shows.
+std::vector<Shown> configuration_shown() {
+  std::vector<Shown> v;
+  for (std::uint8_t a = 0; a < 4; ++a)
+    for (std::uint8_t m = field::pn; m < field::page2; ++m)
+      v.push_back({"address " + std::to_string(a + 1) + " " + page1_labels[m], value_of(m, a)});
+  for (std::uint8_t b = 0; b < layout::folder_count; ++b)
+    for (std::uint8_t m = field::page2; m < field::page3; ++m)
+      v.push_back({"folder " + std::to_string(b) + " " + page2_labels[m - field::page2],
+                   value_of(m, b)});
+  for (std::uint8_t m = field::page3; m < field::count; ++m)
+    if (m != field::program_speed) v.push_back({page3_labels[m - field::page3], value_of(m, 0)});
+  v.push_back({"model number", modelnum});
+  return v;
+}
+
+std::string hex2(int n) {
+  char s[8];
+  std::snprintf(s, sizeof s, "0x%02X", n & 0xFF);
+  return s;
+}
+
+// The places where the image or array 3 of the pager differ from what was built that no field
+// names: bytes and bits that every build carries over, the fixed entries of array 3, and, when
+// nothing else differs, whatever does (the checksum, an entry the build derives).
+std::vector<Shown> unnamed_differences(bool fields_differ) {
+  std::vector<Shown> v;
+  using namespace layout;
+  for (const Range& r : carried_bytes)
+    for (int i = r.first; i <= r.last; ++i)
+      if (databufin[i] != databufout[i])
+        v.push_back({"image byte " + hex2(i), hex2(databufout[i]) + "\t" + hex2(databufin[i])});
+  const struct {
+    int offset;
+    std::uint8_t mask;
+  } carried_bits[] = {{times, carried_times}, {msg_types, carried_msg_types}, {repeat, carried_repeat}};
+  for (const auto& c : carried_bits)
+    if (((databufin[c.offset] ^ databufout[c.offset]) & c.mask) != 0)
+      v.push_back({"image byte " + hex2(c.offset) + " bits " + hex2(c.mask),
+                   hex2(databufout[c.offset] & c.mask) + "\t" + hex2(databufin[c.offset] & c.mask)});
+  auto entry = [&v](int array, int i, const std::uint8_t* sent, const std::uint8_t* held) {
+    v.push_back({"array " + std::to_string(array) + " entry " + std::to_string(i),
+                 std::to_string(sent[i]) + "\t" + std::to_string(held[i])});
+  };
+  std::vector<int> a3_places(std::begin(a3::fixed_ones), std::end(a3::fixed_ones));
+  a3_places.insert(a3_places.end(), std::begin(a3::fixed_zeros), std::end(a3::fixed_zeros));
+  a3_places.push_back(a3::fixed_zero_unchecked);
+  a3_places.push_back(a3::carried_single);
+  for (int i = a3::carried_first; i <= a3::carried_last; ++i) a3_places.push_back(i);
+  for (int i : a3_places)
+    if (rarray3[i] != warray3[i]) entry(3, i, warray3, rarray3);
+  if (fields_differ || !v.empty()) return v;
+  for (int i = 0; i < image_size; ++i)
+    if (databufin[i] != databufout[i])
+      v.push_back({"image byte " + hex2(i), hex2(databufout[i]) + "\t" + hex2(databufin[i])});
+  const std::uint8_t* sent[3] = {warray1, warray2, warray3};
+  const std::uint8_t* held[3] = {rarray1, rarray2, rarray3};
+  for (int n = 0; n < 3; ++n)
+    for (int i = 0; i < array_bits; ++i)
+      if (sent[n][i] != held[n][i]) entry(n + 1, i, sent[n], held[n]);
+  return v;
+}
+
+// ---- the commands ----
+
+// Data read or loaded into the configuration: the checks of F2 and F4, the decoding, and the
+// folder test of F1 and F3. `whose` names the data in the messages; data that fail are refused
+// with `status` unless `accept` takes them as corrected. Returns -1 to go on, else the status.
+int take_read_side(const std::string& whose, bool accept, int status, const char* nothing) {
+  if (const std::uint8_t found = chkreadside(); found != readcheck::passed) {
+    if (!accept) {
+      say(whose + ": " + check_text(found) + "; " + nothing +
+          ". Add --accept to take the data as the checks correct it");
+      return status;
+    }
+    say("warning: " + whose + ": " + check_text(found) +
+        "; taking the data as the checks corrected it");
+  }
+  conv_databufin();
+  if (chk_pboxlength() != 1) {
+    if (!accept) {
+      say(whose + ": the public folder lengths do not fit in the pager's 100 slots; " + nothing +
+          ". Add --accept to correct them as the editor does");
+      return status;
+    }
+    correct_pboxlength();
+    say("warning: " + whose + ": the public folder lengths did not fit in 100 slots and were "
+        "corrected");
+  }
+  return -1;
+}
+
+// The file into the configuration, as F4 takes it.
+int load_checked(const std::string& file, bool accept) {
+  errno = 0;
+  if (seq_load(file.c_str()) != 1) {
+    say("load file error!: cannot read " + file + ": " + std::strerror(errno));
+    return batch_status::refused;
+  }
+  return take_read_side(file, accept, batch_status::refused, "nothing was sent");
+}
+
+int write_command(const BatchOptions& o) {
+  if (const int status = load_checked(o.write, o.accept); status >= 0) return status;
+  report.doing = "write";
+  const std::uint8_t r = seq_write(stage_shown);
+  if (r == transfer::no_power) return no_power();
+  if (r <= encode::frames_34) return refused_address(r, "nothing was sent");
+  if (r == transfer::failed) {
+    say("fail!: the pager does not read back what was written (" + report.differs + ")");
+    return batch_status::pager_failed;
+  }
+  say("written and verified");
+  return batch_status::done;
+}
+
+int read_command(const BatchOptions& o) {
+  const char* file = o.read.c_str();
+  if (!o.force && fileexist(file) == 1) {
+    say(o.read + " exists; nothing was read. Add --force to replace it");
+    return batch_status::refused;
+  }
+  report.doing = "read";
+  if (seq_read(stage_shown) == transfer::no_power) return no_power();
+  const int status = take_read_side("the pager's data", o.accept, batch_status::pager_failed,
+                                    "nothing was saved");
+  if (status >= 0) return status;
+  if (const std::uint8_t r = seq_build(); r != encode::ok)
+    return refused_address(r, "nothing was saved");
+  errno = 0;
+  if (seq_save(file) != 1) {
+    say("write file error!: cannot write " + o.read + ": " +
+        (errno != 0 ? std::strerror(errno) : "the file cannot be replaced"));
+    return batch_status::refused;
+  }
+  say("read and saved to " + o.read);
+  return batch_status::done;
+}
+
+int verify_command(const BatchOptions& o) {
+  if (const int status = load_checked(o.verify, o.accept); status >= 0) return status;
+  if (const std::uint8_t r = seq_build(); r != encode::ok)
+    return refused_address(r, "nothing was compared");
+  const std::vector<Shown> sent = configuration_shown();
+  report.doing = "verify";
+  if (seq_read(stage_shown) == transfer::no_power) return no_power();
+  if (verifybuf() == 1 && cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
+      cmp38(rarray3, warray3) == 1) {
+    say("verified: the pager holds what " + o.verify + " writes");
+    return batch_status::done;
+  }
+  // The pager's data decoded as it is: the checks would change what is to be compared.
+  backup_read_side();
+  const std::uint8_t found = chkreadside();
+  restore_read_side();
+  conv_databufin();
+  const std::vector<Shown> held = configuration_shown();
+  std::vector<Shown> differ;
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    if (sent[i].value != held[i].value)
+      differ.push_back({sent[i].key, sent[i].value + "\t" + held[i].value});
+  const std::vector<Shown> more = unnamed_differences(!differ.empty());
+  differ.insert(differ.end(), more.begin(), more.end());
+  end_progress_line();
+  for (const Shown& d : differ) {
+    const std::size_t tab = d.value.find('\t');
+    std::fprintf(report.out, "%s: file \"%s\", pager \"%s\"\n", d.key.c_str(),
+                 d.value.substr(0, tab).c_str(), d.value.substr(tab + 1).c_str());
+  }
+  std::fflush(report.out);
+  std::string why = std::to_string(differ.size()) + (differ.size() == 1 ? " key" : " keys");
+  if (found != readcheck::passed) why += "; its data: " + check_text(found);
+  say("the pager differs from " + o.verify + " in " + why);
+  return batch_status::pager_failed;
+}
+
+// The batch commands read no keys. A stop signal is noticed at the next port write or delay
+// slice (console/stop.h) and ends the command there, with the adapter brought to rest.
+class NoKeys : public platform::Frontend {
+ public:
+  std::uint16_t read_key() override { throw std::logic_error("a batch command reads no keys"); }
+  bool key_ready() override { return false; }
+};
+
+}  // namespace
+
+void add_batch_options(CLI::App& app, BatchOptions& options) {
+  const char* const group = "Without the screen";
+  app.add_option("--write", options.write,
+                 "load FILE with the editor's checks, write it to the\n"
+                 "pager and read it back (as F4, then F1)")
+      ->type_name("FILE")
+      ->group(group);
+  app.add_option("--read", options.read,
+                 "read the pager with the editor's checks and save it to\n"
+                 "FILE (as F2, then F3); an existing FILE stays unless\n"
+                 "--force is given")
+      ->type_name("FILE")
+      ->group(group);
+  app.add_option("--verify", options.verify,
+                 "read the pager and compare it with what --write FILE\n"
+                 "would send; the keys that differ go to standard output")
+      ->type_name("FILE")
+      ->group(group);
+  app.add_flag("--accept", options.accept,
+               "take data that fails the checks as the checks correct\n"
+               "it, as the editor's answer Y does (a warning says so)")
+      ->group(group);
+  app.add_flag("--force", options.force, "let --read replace an existing FILE")->group(group);
+  app.add_option("--speed", options.speed,
+                 "the \"Program speed\" of the transfer (default " +
+                     speed_text(default_syncdelay) + "):\n" + speed_list())
+      ->type_name("NAME")
+      ->group(group);
+  app.add_option("--load", options.load,
+                 "start the editor with FILE loaded, with the checks and\n"
+                 "prompts of F4")
+      ->type_name("FILE");
+  std::string footer = app.get_footer();
+  if (!footer.empty()) footer += "\n";
+  footer +=
+      "Without the screen, progress and the result go to standard error. Exit status:\n"
+      "0 done, 1 the pager work failed (no power, fail!, a pager that differs),\n"
+      "2 a usage or file error, data refused, or an address refusal.\n";
+  app.footer(footer);
+}
+
+std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
+  const int commands = !o.write.empty() + !o.read.empty() + !o.verify.empty() + !o.load.empty();
+  if (commands > 1) return "give only one of --write, --read, --verify and --load";
+  if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
+    return "--write, --read, --verify and --load are for the pager editor, not the array "
+           "programmer (5001)";
+  if (!o.batch()) {
+    if (o.accept) return "--accept goes with --write, --read or --verify";
+    if (!o.speed.empty()) return "--speed goes with --write, --read or --verify";
+  }
+  if (o.force && o.read.empty()) return "--force goes with --read";
+  if (!o.speed.empty() && speed_row(o.speed) < 0)
+    return "unknown program speed '" + o.speed + "' (the speeds: " + speed_list() + ")";
+  return {};
+}
+
+int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::FILE* err,
+              bool err_is_terminal) {
+  report = Report{};
+  report.program = program;
+  report.out = out;
+  report.err = err;
+  report.in_place = err_is_terminal;
+
+  NoKeys no_keys;
+  platform::install(&no_keys, &platform::port(), &platform::clock());
+  platform::catch_stop_signals();
+  const Ending ending = run_guarded([&o] {
+    // The editor's start-up: the adapter at rest at speed 0, then the defaults and the speed.
+    reset_5001();
+    release_pin();
+    initram();
+    if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
+    int status = batch_status::refused;
+    if (!o.write.empty())
+      status = write_command(o);
+    else if (!o.read.empty())
+      status = read_command(o);
+    else if (!o.verify.empty())
+      status = verify_command(o);
+    reset_5001();
+    return status;
+  });
+  end_progress_line();
+  if (ending.stopped) say(stop_message(ending));
+  platform::release_stop_signals();
+  const int status = ending.status;
+  platform::install(nullptr, &platform::port(), &platform::clock());
+  return status;
+}
+
+int run_batch(const BatchOptions& options, const char* program) {
+  return run_batch(options, program, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+}
+
+void load_at_start(const BatchOptions& options) {
+  startfile = options.load.empty() ? nullptr : options.load.c_str();
+}
+
+}  // namespace k40

@@ -1,0 +1,48 @@
+// The batch commands: a configuration file written to the pager, the pager read into a file, or
+// the pager compared with a file, without the screen. They run the editor's own sequences (its
+// load with the data checks, its write with the read-back check, its read, its save), so that a
+// batch write leaves the pager exactly as F4 and then F1 in the editor would.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "console/command_line.h"
+
+namespace k40 {
+
+struct BatchOptions {
+  std::string write, read, verify;  // the file of each command; empty when not given
+  std::string load;   // not a batch command: the editor starts with this file loaded
+  std::string speed;  // "Program speed" by its text; empty for the editor's default
+  bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
+  bool force = false;   // --read may replace an existing file
+  bool batch() const { return !write.empty() || !read.empty() || !verify.empty(); }
+};
+
+// Exit statuses of a batch command.
+namespace batch_status {
+inline constexpr int done = 0;
+inline constexpr int pager_failed = 1;  // no power, a read-back that differs, a pager that differs
+inline constexpr int refused = 2;       // a usage or file error, data refused, an address refusal
+}  // namespace batch_status
+
+// Adds the options above to a program's command line (console/command_line.h), bound to
+// `options`, with the exit statuses in the help text's footer.
+void add_batch_options(CLI::App& app, BatchOptions& options);
+
+// Whether the options go together, given the program's own arguments (the array programmer's
+// "5001" takes none of them). Returns an empty string, else what is wrong.
+std::string check_batch_options(const BatchOptions& options, int argc, char** argv);
+
+// Runs the batch command on the adapter and clock installed. Progress goes to `err`, rewritten in
+// place on one line when `err` is a terminal, the keys in which a verify differs to `out`, and
+// the result is the last line on `err`. Returns the exit status.
+int run_batch(const BatchOptions& options, const char* program, std::FILE* out, std::FILE* err,
+              bool err_is_terminal);
+int run_batch(const BatchOptions& options, const char* program);  // stdout and stderr
+
+// For --load: the editor, once started, loads the file.
+void load_at_start(const BatchOptions& options);
+
+}  // namespace k40

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# build/k40eedi's batch commands on the stand-in for libieee1284, without a terminal: --write of a
+# file leaves the pager that k40eedi-sim's editor wrote, --verify and --read agree with it, no
+# power and a stuck EEPROM bit end with status 1, and the port is released and closed each time.
+source "$(dirname "$0")/lib.sh"
+
+# A configuration with another address 1, written by the editor and read into a file.
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager edited.bin"
+wait_for "PN          : 2004000         2004008"
+keys -l 1234560
+wait_for "PN          : 1234560         2004008"
+keys F1
+wait_for " Verifying...ok!"
+keys Space
+wait_for "[SP] SELECT"
+keys Escape
+wait_for "Exit? (Y/N)"
+keys y
+wait_exit 0
+cd "$work"
+"$build/k40eedi-sim" --fast --pager edited.bin --read changed.cfg </dev/null 2>err ||
+  fail "the simulator's batch read failed: $(cat err)"
+
+# batch STATUS ENVIRONMENT ARGS...: runs k40eedi on the stand-in, expecting STATUS.
+batch() {
+  local want=$1 environment=$2 status=0
+  shift 2
+  : >calls.log
+  eval "$on_standin $environment '$build/k40eedi' $*" </dev/null >out 2>err || status=$?
+  [ "$status" = "$want" ] || fail "k40eedi $*: status $status, expected $want: $(cat err)"
+  ! grep "^misuse" calls.log || fail "k40eedi $* used libieee1284 against its manual"
+  tail -n 2 calls.log | tr '\n' ' ' | grep -qx "release parport0 close parport0 " ||
+    fail "k40eedi $* did not release and close the port: $(tail -n 2 calls.log)"
+}
+
+batch 0 K40_STANDIN_PAGER=real.bin --write changed.cfg
+[ "$(tail -n 1 err)" = "k40eedi: written and verified" ] || fail "--write said: $(cat err)"
+grep -qx "k40eedi: write: read-back" err || fail "--write showed no read-back stage: $(cat err)"
+cmp -s real.bin edited.bin || fail "k40eedi --write left another pager than the editor's F1"
+
+batch 0 K40_STANDIN_PAGER=real.bin --verify changed.cfg
+[ -z "$(cat out)" ] || fail "--verify found differences: $(cat out)"
+batch 0 K40_STANDIN_PAGER=real.bin --read back.cfg
+cmp -s back.cfg changed.cfg || fail "--read saved another file than the one written"
+
+batch 1 "K40_STANDIN_PAGER=real.bin K40_STANDIN_FAULTS=no-power" --verify changed.cfg
+grep -qF "No power supply error!" err || fail "no power was not reported: $(cat err)"
+batch 1 K40_STANDIN_FAULTS=stuck-bits --write changed.cfg
+grep -qF "fail!" err || fail "the stuck bits were not reported: $(cat err)"
+grep -qF "written and verified" err && fail "a failed write was reported as verified"
+echo "ok"

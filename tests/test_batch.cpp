@@ -1,0 +1,570 @@
+// The batch commands --write, --read and --verify of k40eedi-sim on a pager kept in a file, with
+// the simulated faults; the progress shown in place on a terminal; and --load, which starts the
+// editor with a file. What a batch write leaves in the pager is compared with what the editor
+// itself writes after loading the same file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "40VK/command.h"
+#include "40VK/config.h"
+#include "40VK/editor.h"
+#include "40VK/image.h"
+#include "40VK/k40eedi.h"
+#include "40VK/layout.h"
+#include "40VK/sequence.h"
+#include "app/batch.h"
+#include "app/program.h"
+#include "sim/factory.h"
+#include "sim/pager.h"
+#include "tests/support/edit_script.h"
+#include "tests/support/state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rig::Bytes;
+using rig::set_pn;
+
+Bytes read_bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& p, const Bytes& b) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+// A configuration file as the editor saves it: the defaults, then `change`.
+void save_config(const fs::path& p, const std::function<void()>& change = [] {}) {
+  program_startvalues();
+  initram();
+  change();
+  ASSERT_EQ(seq_build(), encode::ok) << p;
+  ASSERT_EQ(seq_save(p.c_str()), 1) << p;
+}
+
+// Many fields away from their defaults, on every page.
+void change_many_fields() {
+  set_pn(2, "1000000");
+  address[3].msgtype = 1;
+  address[1].disptypeb = 3;
+  std::memcpy(pubbox[3].title, "Batch  03", 10);
+  std::memcpy(hellomsg, "written in a batch  ", 21);
+  std::memcpy(msgtoneb, "C3D4", 5);
+  std::memcpy(lcdholdtime, "200", 4);
+  std::memcpy(lcdcontbase, "50", 3);
+  baudrate = 0;
+  menulan = 5;
+  std::memcpy(channelfreq, "14612500", 9);
+}
+
+// The file's image changed at `offset` and its checksum made right again.
+void patch_image(const fs::path& p, int offset, std::uint8_t value) {
+  Bytes b = read_bytes(p);
+  b[static_cast<std::size_t>(offset)] = value;
+  b[layout::checksum] = checksum254(b.data());
+  write_bytes(p, b);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class Batch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          ("k40batch-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // k40eedi-sim with `args` in the test's folder, with no terminal.
+  Outcome run(const std::string& args) {
+    const fs::path out = dir / ".out", err = dir / ".err";
+    const std::string cmd = "cd '" + dir.string() + "' && TERM=dumb '" K40_BINARY_DIR
+                            "/k40eedi-sim' " + args + " </dev/null >'" + out.string() + "' 2>'" +
+                            err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // The pager file after the editor itself, on a pager that held `before`, has loaded `file`
+  // with F4 (answering 'Y' to a question about its data when `yes`) and written it with F1.
+  Bytes editor_writes(const Bytes& before, const std::string& file, bool yes = false) {
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    rig::Rig rig;
+    rig::Script script;
+    sim::Pager pager;
+    sim::PagerMemory m{};
+    std::copy(before.begin(), before.end(), m.begin());
+    pager.load(m);
+    pager.attach(rig.adapter);
+    platform::install(&script, &rig.adapter, &rig.clock);
+    script.keys({key::f4}).text(file).keys({key::enter});
+    if (yes) script.keys({key::yes});
+    script.keys({key::f1}).then([&] {
+      EXPECT_EQ(rig.text(2, 24, 16), " Verifying...ok!");
+    });
+    EXPECT_THROW(k40eedi(), platform::KeysExhausted);
+    EXPECT_TRUE(script.done());
+    fs::current_path(here);
+    const sim::PagerMemory after = pager.memory();
+    return Bytes(after.begin(), after.end());
+  }
+
+  Bytes factory() const { return Bytes(sim::factory_content().begin(), sim::factory_content().end()); }
+  Bytes pager() const { return read_bytes(dir / "P"); }
+
+  fs::path dir;
+};
+
+const std::string pager_opts = "--fast --pager P ";
+
+// ---- --write ----
+
+TEST_F(Batch, WriteLeavesWhatTheEditorWritesAndSaysEachStage) {
+  save_config(dir / "CFG", change_many_fields);
+  const Bytes want = editor_writes(factory(), "CFG");
+  const Outcome r = run(pager_opts + "--write CFG");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "k40eedi-sim: write: reset\n"
+            "k40eedi-sim: write: image\n"
+            "k40eedi-sim: write: arrays\n"
+            "k40eedi-sim: write: read-back\n"
+            "k40eedi-sim: written and verified\n");
+  EXPECT_EQ(pager(), want);
+  EXPECT_EQ(pager(), read_bytes(dir / "CFG"));  // a file the editor saved goes out as it is
+}
+
+TEST_F(Batch, WriteCarriesWhatTheFileCarriesAsTheEditorDoes) {
+  save_config(dir / "CFG");
+  patch_image(dir / "CFG", 0x05, 0x42);  // a byte no field owns
+  Bytes file = read_bytes(dir / "CFG");
+  file[layout::file_array3 + layout::a3::carried_first] = 1;  // an entry of array 3 no field owns
+  write_bytes(dir / "CFG", file);
+  const Bytes want = editor_writes(factory(), "CFG");
+  ASSERT_EQ(run(pager_opts + "--write CFG").status, 0);
+  EXPECT_EQ(pager(), want);
+  EXPECT_EQ(pager()[0x05], 0x42);
+  EXPECT_EQ(pager()[layout::file_array3 + layout::a3::carried_first], 1);
+}
+
+TEST_F(Batch, EverySimulatedFaultFailsTheWrite) {
+  save_config(dir / "CFG", change_many_fields);  // unlike the factory content in every part
+  struct Case {
+    const char* option;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--no-power", "No power supply error!"},
+      {"--fault no-eeprom", "fail!: the pager does not read back what was written (the image"},
+      {"--fault no-decoder", "fail!"},
+      {"--fault stuck-bits", "fail!: the pager does not read back what was written (the image"},
+      {"--fault slow-write", "fail!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove(dir / "P");
+    const Outcome r = run(pager_opts + c.option + " --write CFG");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+    EXPECT_FALSE(contains(r.err, "written and verified")) << r.err;
+  }
+  // Without power nothing at all went to the pager.
+  fs::remove(dir / "P");
+  ASSERT_EQ(run(pager_opts + "--no-power --write CFG").status, 1);
+  EXPECT_EQ(pager(), factory());
+  EXPECT_NE(pager(), read_bytes(dir / "CFG"));
+}
+
+TEST_F(Batch, AddressRefusalsGiveTheEditorsMessageAndTheAddress) {
+  using namespace layout;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;  // on a file the editor saved
+    const char* says;
+  };
+  const Case cases[] = {
+      {"address 2 equals address 1",
+       [](Bytes& b) {
+         for (int i = 0; i < address_bits; ++i)
+           b[file_array1 + second_address + i] = b[file_array1 + first_address + i];
+       },
+       "Same address error!  Please re-enter the address. (address 1); nothing was sent"},
+      {"address 3 out of range",
+       [](Bytes& b) {
+         for (int i = 0; i < address_bits; ++i) b[file_array2 + first_address + i] = 0;
+         for (int i = 0; i < a3::frame_bits; ++i) b[file_array3 + a3::frame34 + i] = 0;
+       },
+       "Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143) (address 3); "
+       "nothing was sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    save_config(dir / "CFG");
+    Bytes b = read_bytes(dir / "CFG");
+    c.damage(b);
+    write_bytes(dir / "CFG", b);
+    fs::remove(dir / "P");
+    const Outcome r = run(pager_opts + "--write CFG");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("k40eedi-sim: ") + c.says + "\n");
+    EXPECT_EQ(pager(), factory());
+  }
+}
+
+TEST_F(Batch, DataThatFailsTheChecksIsWrittenOnlyWithAccept) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a contrast base the checks correct",
+       [](const fs::path& p) { patch_image(p, layout::contrast, 7); }, "Data error!"},
+      {"a wrong checksum",
+       [](const fs::path& p) {
+         Bytes b = read_bytes(p);
+         b[layout::checksum] ^= 0x01;
+         write_bytes(p, b);
+       },
+       "Checksum error!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    save_config(dir / "CFG", change_many_fields);
+    c.damage(dir / "CFG");
+    fs::remove(dir / "P");
+    Outcome r = run(pager_opts + "--write CFG");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("k40eedi-sim: CFG: ") + c.says +
+                         "; nothing was sent. Add --accept to take the data as the checks correct "
+                         "it\n");
+    EXPECT_EQ(pager(), factory());
+
+    const Bytes want = editor_writes(factory(), "CFG", true);
+    r = run(pager_opts + "--write CFG --accept");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.err, std::string("k40eedi-sim: warning: CFG: ") + c.says +
+                                    "; taking the data as the checks corrected it\n"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "written and verified")) << r.err;
+    EXPECT_EQ(pager(), want);
+  }
+}
+
+TEST_F(Batch, AFileThatCannotBeReadIsAFileError) {
+  fs::create_directory(dir / "DIR");
+  for (const char* name : {"MISSING", "DIR"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = run(pager_opts + "--write " + name);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, std::string("load file error!: cannot read ") + name + ": "))
+        << r.err;
+    EXPECT_EQ(pager(), factory());
+  }
+}
+
+// ---- --read ----
+
+TEST_F(Batch, ReadSavesWhatTheEditorWouldSave) {
+  save_config(dir / "CFG", change_many_fields);
+  patch_image(dir / "CFG", 0x2A, 0x99);  // a carried byte goes round as well
+  ASSERT_EQ(run(pager_opts + "--write CFG").status, 0);
+  const Outcome r = run(pager_opts + "--read OUT");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "k40eedi-sim: read: reset\n"
+            "k40eedi-sim: read: image\n"
+            "k40eedi-sim: read: arrays\n"
+            "k40eedi-sim: read and saved to OUT\n");
+  EXPECT_EQ(read_bytes(dir / "OUT"), read_bytes(dir / "CFG"));
+}
+
+TEST_F(Batch, ReadReplacesAnExistingFileOnlyWithForce) {
+  save_config(dir / "CFG", change_many_fields);
+  ASSERT_EQ(run(pager_opts + "--write CFG").status, 0);
+  const Bytes old(370, 0x5A);
+  write_bytes(dir / "OUT", old);
+  Outcome r = run(pager_opts + "--read OUT");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "k40eedi-sim: OUT exists; nothing was read. Add --force to replace it\n");
+  EXPECT_EQ(read_bytes(dir / "OUT"), old);
+  r = run(pager_opts + "--read OUT --force");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_bytes(dir / "OUT"), read_bytes(dir / "CFG"));
+}
+
+TEST_F(Batch, AReadOfAFaultyPagerSavesNothing) {
+  struct Case {
+    const char* option;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--no-power", "No power supply error!"},
+      {"--fault no-eeprom", "the pager's data: Checksum error!; nothing was saved"},
+      {"--fault no-decoder", "the pager's data: Checksum error!; nothing was saved"},
+      {"--fault stuck-bits", "the pager's data: Checksum error!; nothing was saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove(dir / "P");
+    const Outcome r = run(pager_opts + c.option + " --read OUT");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+    EXPECT_FALSE(contains(r.err, "saved to")) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "OUT"));
+  }
+  // With --accept the data are saved as the checks corrected them, and a warning says so.
+  fs::remove(dir / "P");
+  const Outcome r = run(pager_opts + "--fault stuck-bits --read OUT --accept");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: warning: the pager's data: Checksum error!; taking the "
+                              "data as the checks corrected it\n"))
+      << r.err;
+  EXPECT_EQ(fs::file_size(dir / "OUT"), 370u);
+}
+
+TEST_F(Batch, AReadThatCannotBeSavedIsAFileError) {
+  const Outcome r = run(pager_opts + "--read NODIR/OUT");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(r.err.rfind("k40eedi-sim: ")),
+            "k40eedi-sim: write file error!: cannot write NODIR/OUT: No such file or directory\n");
+}
+
+// ---- --verify ----
+
+TEST_F(Batch, VerifyNamesTheKeysThatDiffer) {
+  save_config(dir / "CFG", change_many_fields);
+  ASSERT_EQ(run(pager_opts + "--write CFG").status, 0);
+  Outcome r = run(pager_opts + "--verify CFG");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: verified: the pager holds what CFG writes\n")) << r.err;
+
+  save_config(dir / "OTHER", [] {
+    change_many_fields();
+    set_pn(1, "2004016");
+    std::memcpy(lcdholdtime, "123", 4);
+    std::memcpy(pubbox[3].title, "Batch  3x", 10);
+  });
+  patch_image(dir / "OTHER", 0x05, 0x42);
+  r = run(pager_opts + "--verify OTHER");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "address 2 PN: file \"2004016\", pager \"2004008\"\n"
+            "folder 3 Title: file \"Batch  3x\", pager \"Batch  03\"\n"
+            "LCD hold time: file \"123\", pager \"200\"\n"
+            "image byte 0x05: file \"0x42\", pager \"0x00\"\n");
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: the pager differs from OTHER in 4 keys\n")) << r.err;
+  EXPECT_EQ(pager(), read_bytes(dir / "CFG"));  // a verify writes nothing
+}
+
+TEST_F(Batch, VerifyOfAPagerWithoutPowerOrWithoutItsChipsFails) {
+  save_config(dir / "CFG");
+  for (const char* option : {"--no-power", "--fault no-eeprom", "--fault no-decoder"}) {
+    SCOPED_TRACE(option);
+    const Outcome r = run(pager_opts + option + " --verify CFG");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(contains(r.err, "verified:")) << r.err;
+  }
+}
+
+// ---- the command line ----
+
+TEST_F(Batch, UsageErrorsEndWithStatus2BeforeThePagerIsTouched) {
+  save_config(dir / "CFG");
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--write", "option --write needs an argument"},
+      {"--write CFG --read OUT", "give only one of --write, --read, --verify and --load"},
+      {"--load CFG --verify CFG", "give only one of --write, --read, --verify and --load"},
+      {"--write CFG 5001",
+       "--write, --read, --verify and --load are for the pager editor, not the array programmer "
+       "(5001)"},
+      {"--accept", "--accept goes with --write, --read or --verify"},
+      {"--speed Interrupt", "--speed goes with --write, --read or --verify"},
+      {"--force --write CFG", "--force goes with --read"},
+      {"--speed 'Speed 7' --write CFG",
+       "unknown program speed 'Speed 7' (the speeds: High 1, Speed 2, Speed 3, Speed 4, Low 5, "
+       "Interrupt)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome r = run(pager_opts + c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: " + c.says + "\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Usage: ")) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "P"));
+  }
+}
+
+TEST_F(Batch, TheProgramSpeedsWriteAndVerify) {
+  save_config(dir / "CFG", change_many_fields);
+  for (const char* speed : {"'speed 2'", "'Speed 3'", "'SPEED 4'", "'Low 5'", "Interrupt"}) {
+    SCOPED_TRACE(speed);
+    fs::remove(dir / "P");
+    const Outcome r = run(pager_opts + "--speed " + speed + " --write CFG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pager(), read_bytes(dir / "CFG"));
+  }
+  // At "High 1" the EEPROM misses pages, in the editor as here: the speed is the one asked for.
+  fs::remove(dir / "P");
+  const Outcome r = run(pager_opts + "--speed 'High 1' --write CFG");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "fail!")) << r.err;
+}
+
+TEST_F(Batch, AStopSignalDuringAWriteSaysSoAndKeepsWhatThePagerGot) {
+  save_config(dir / "CFG", change_many_fields);
+  patch_image(dir / "CFG", 0x00, 0x42);  // the first page differs from the factory content
+  // On the real clock the write takes seconds; the signal comes once the image is on its way.
+  const std::string script =
+      "cd '" + dir.string() + "' && '" K40_BINARY_DIR "/k40eedi-sim' --pager P "
+      "--write CFG </dev/null 2>err & pid=$!; "
+      "for i in $(seq 100); do grep -q 'write: image' '" + dir.string() + "/err' 2>/dev/null && break; "
+      "sleep 0.05; done; kill -TERM $pid; wait $pid; echo $? > '" + dir.string() + "/status'";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  EXPECT_EQ(slurp(dir / "status"), "143\n");
+  const std::string err = slurp(dir / "err");
+  EXPECT_TRUE(contains(err, "k40eedi-sim: stopped by signal 15 (Terminated); interrupted during "
+                            "the write: the pager may hold a partial configuration; write it "
+                            "again\n"))
+      << err;
+  EXPECT_FALSE(contains(err, "written and verified")) << err;
+  // The simulated pager was saved all the same, with what had been written.
+  EXPECT_EQ(fs::file_size(dir / "P"), 370u);
+  EXPECT_NE(pager(), factory());
+  EXPECT_NE(pager(), read_bytes(dir / "CFG"));
+}
+
+// ---- in place on a terminal ----
+
+TEST_F(Batch, OnATerminalTheProgressIsOneLineRewrittenInPlace) {
+  save_config(dir / "CFG");
+  rig::Rig rig;
+  sim::Pager p;
+  p.load(sim::factory_content());
+  p.attach(rig.adapter);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(err, nullptr);
+  k40::BatchOptions o;
+  o.write = (dir / "CFG").string();
+  EXPECT_EQ(k40::run_batch(o, "k40eedi", out, err, true), 0);
+  std::rewind(err);
+  std::string text;
+  for (int c; (c = std::fgetc(err)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(text,
+            "\r\033[Kk40eedi: write: reset"
+            "\r\033[Kk40eedi: write: image"
+            "\r\033[Kk40eedi: write: arrays"
+            "\r\033[Kk40eedi: write: read-back"
+            "\r\033[Kk40eedi: written and verified\n");
+}
+
+// ---- --load: the editor starts with the file ----
+
+class LoadAtStart : public edit_test::EditorTest {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/k40-load-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    name = (dir / "pager one.cfg").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void start_with(const std::string& file) {
+    options.load = file;
+    k40::load_at_start(options);
+  }
+  k40::BatchOptions options;  // the editor keeps the name it is given
+  fs::path dir;
+  std::string name;  // any name, as given: lower case and spaces included
+};
+
+TEST_F(LoadAtStart, TheFileIsLoadedBeforeTheFirstKey) {
+  save_config(name, change_many_fields);
+  const rig::Config want = rig::Config::now();
+  program_startvalues();
+  start_with(name);
+  script.then([&, this] {
+    EXPECT_EQ(work, 0);
+    EXPECT_EQ(message(), edit_test::menu_line);
+    EXPECT_TRUE(rig::Config::now() == want);
+    EXPECT_EQ(rig.text(49, 5, 7), "1000000");  // page 1 shows the loaded address 3
+    EXPECT_EQ(cursor_column(), 17);  // on the PN of address 1
+    EXPECT_EQ(cursor_row(), 5);
+  });
+  run();
+}
+
+TEST_F(LoadAtStart, DataThatFailsTheChecksAsksAsTheLoadCommandDoes) {
+  save_config(name, change_many_fields);
+  patch_image(name, layout::contrast, 7);
+  program_startvalues();
+  start_with(name);
+  script.then([this] { EXPECT_EQ(message(), " Data error! Continue? (Y/N)"); });
+  script.keys({edit_test::ch('n')}).then([this] {
+    EXPECT_EQ(message(), edit_test::menu_line);
+    EXPECT_STREQ(hellomsg, "  - KAV ORBA40TX -  ");  // the defaults stay
+  });
+  run();
+}
+
+TEST_F(LoadAtStart, AFileThatCannotBeReadSaysSoAndKeepsTheDefaults) {
+  start_with((dir / "missing").string());
+  script.then([this] {
+    EXPECT_EQ(message(), " Loading file... load file error!");
+    EXPECT_EQ(commode, step::back_to_fields);
+  });
+  script.keys({key::space}).then([this] {
+    EXPECT_EQ(message(), edit_test::menu_line);
+    EXPECT_STREQ(hellomsg, "  - KAV ORBA40TX -  ");
+  });
+  run();
+}
+
+}  // namespace
