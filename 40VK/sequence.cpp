@@ -51,13 +51,8 @@ std::uint8_t seq_build() {
   return conv_databufout();
 }
 
-std::uint8_t seq_write(stagereport report) {
-  if (power_detect() == 0) return transfer::no_power;
-  report(stage::start);
-  const std::uint8_t tempbuf = seq_build();
-  if (tempbuf != encode::ok) return tempbuf;
+void seq_send(stagereport report) {
   report(stage::reset);
-  comxfer = xfer::write;
   reset_5001();
   ini_pin();
   report(stage::image);
@@ -66,6 +61,25 @@ std::uint8_t seq_write(stagereport report) {
   wr_array(1);
   wr_array(2);
   wr_array(3);
+}
+
+void seq_receive(stagereport report) {
+  report(stage::reset);
+  reset_5001();
+  ini_pin();
+  report(stage::image);
+  rd_page(0);
+  report(stage::arrays);
+  read_arrays();
+}
+
+std::uint8_t seq_write(stagereport report) {
+  if (power_detect() == 0) return transfer::no_power;
+  report(stage::start);
+  const std::uint8_t tempbuf = seq_build();
+  if (tempbuf != encode::ok) return tempbuf;
+  comxfer = xfer::write;
+  seq_send(report);
   report(stage::read_back);
   comxfer = xfer::verify;
   backup_read_side();
@@ -85,14 +99,8 @@ std::uint8_t seq_read(stagereport report) {
   if (power_detect() == 0) return transfer::no_power;
   backup_read_side();
   report(stage::start);
-  report(stage::reset);
   comxfer = xfer::read;
-  reset_5001();
-  ini_pin();
-  report(stage::image);
-  rd_page(0);
-  report(stage::arrays);
-  read_arrays();
+  seq_receive(report);
   release_pin();
   comxfer = xfer::none;
   return transfer::done;

@@ -32,6 +32,10 @@ void restore_read_side();  // and back
 
 // databufout and warray1-warray3 from the configuration; conv_databufout's result.
 std::uint8_t seq_build();
+// The transfers themselves, the bus left held for what follows: databufout and warray1-warray3
+// into the pager after the decoder's reset; the pager into databufin and rarray1-rarray3.
+void seq_send(stagereport report);
+void seq_receive(stagereport report);
 // The write: power test, build, transfer, read-back and comparison. The read side is as before.
 std::uint8_t seq_write(stagereport report);
 // The read into databufin and rarray1-rarray3, after the power test and a backup of the read side.

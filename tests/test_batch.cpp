@@ -29,6 +29,7 @@
 #include "sim/factory.h"
 #include "sim/pager.h"
 #include "tests/support/edit_script.h"
+#include "tests/support/program.h"
 #include "tests/support/state.h"
 
 namespace {
@@ -88,10 +89,7 @@ void patch_image(const fs::path& p, int offset, std::uint8_t value) {
   write_bytes(p, b);
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using rig::Outcome;
 
 class Batch : public ::testing::Test {
  protected:
@@ -105,20 +103,8 @@ class Batch : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // k40eedi-sim with `args` in the test's folder, with no terminal.
-  Outcome run(const std::string& args) {
-    const fs::path out = dir / ".out", err = dir / ".err";
-    const std::string cmd = "cd '" + dir.string() + "' && TERM=dumb '" K40_BINARY_DIR
-                            "/k40eedi-sim' " + args + " </dev/null >'" + out.string() + "' 2>'" +
-                            err.string() + "'";
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
+  Outcome run(const std::string& args) { return rig::run_program(dir, "k40eedi-sim", args); }
+
 
   // The pager file after the editor itself, on a pager that held `before`, has loaded `file`
   // with F4 (answering 'Y' to a question about its data when `yes`) and written it with F1.

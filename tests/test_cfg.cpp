@@ -33,7 +33,7 @@
 #include "PCF5001/pcf5001.h"
 #include "app/cfgtext.h"
 #include "app/program.h"
-#include "tests/cfg_editor.h"
+#include "tests/support/cfg_editor.h"
 #include "tests/support/edit_script.h"
 
 namespace {

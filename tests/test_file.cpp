@@ -26,7 +26,7 @@
 #include "PCF5001/pcf5001.h"
 #include "tests/support/edit_script.h"
 #include "tests/support/state.h"
-#include "tests/unprivileged.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

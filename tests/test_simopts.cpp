@@ -24,10 +24,11 @@
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
+#include "tests/support/program.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
 #include "tests/support/transfer.h"
-#include "tests/unprivileged.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -506,26 +507,13 @@ TEST_F(PagerOnAdapter, ChipsFollowThePowerLine) {
 }
 
 // The real binary, for what must happen before the terminal opens.
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using rig::Outcome;
 
 class SimBinary : public TempDir {
  protected:
   // Runs the binary with no terminal: standard input from /dev/null, output to files.
-  Outcome run(const std::string& args) {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    const std::string cmd = "cd '" + dir.string() + "' && TERM=dumb '" K40_BINARY_DIR
-                            "/k40eedi-sim' " + args + " </dev/null >'" + out.string() + "' 2>'" +
-                            err.string() + "'";
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-  }
+  Outcome run(const std::string& args) { return rig::run_program(dir, "k40eedi-sim", args); }
+
 };
 
 TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {

@@ -36,21 +36,7 @@ std::string report(const sim::Pager& pager) {
 
 // The write with its read-back as the editor's F1 runs it: the read-back follows inside the same
 // bus bracket, and both buffers are compared.
-void write_and_verify() {
-  reset_5001();
-  ini_pin();
-  wr_page(0);
-  wr_array(1);
-  wr_array(2);
-  wr_array(3);
-  rd_page(0);
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-  (void)verifybuf();
-  (void)cmp38(rarray1, warray1);
-  release_pin();
-}
+void write_and_verify() { rig::send_and_read_back(); }
 
 struct Sequence {
   const char* name;
