@@ -125,8 +125,8 @@ struct Machine {
   std::unique_ptr<Bench> bench;  // while a port is open
 
   Machine() {
-    const char* spec = std::getenv("K40_STANDIN_PORTS");
-    std::istringstream words(spec != nullptr ? spec : "parport0=0x378");
+    const char* listed = std::getenv("K40_STANDIN_PORTS");
+    std::istringstream words(listed != nullptr ? listed : "parport0=0x378");
     for (std::string word; words >> word;) {
       const auto eq = word.find('=');
       if (eq == std::string::npos) give_up("K40_STANDIN_PORTS: '" + word + "' is not NAME=BASE");
