@@ -30,6 +30,17 @@ constexpr char temp_suffix[] = ".tmp-k40";
 char targetname[file_path_max];
 char tempname[file_path_max + sizeof temp_suffix];
 
+// Another program may remove the temporary file between two of its four opens; "ab" then starts
+// a new one without the parts before. Only a file of the whole length takes the target's name.
+bool whole_file(const char* name) {
+  FileStream* f = file_open(name, "rb");
+  if (f == nullptr) return false;
+  const bool whole = file_seek(f, layout::file_size - 1) && file_getc(f) >= 0 &&
+                     file_getc(f) == file_end;
+  file_close(f);
+  return whole;
+}
+
 }  // namespace
 
 void backup_read_side() {
@@ -140,7 +151,7 @@ bool write_file(const char* name) {
                savefile(tempname, warray1, "ab", bits) == 1 &&
                savefile(tempname, warray2, "ab", bits) == 1 &&
                savefile(tempname, warray3, "ab", bits) == 1;
-  if (saved) saved = file_rename(tempname, targetname);
+  if (saved) saved = whole_file(tempname) && file_rename(tempname, targetname);
   if (!saved) file_remove(tempname);
   return saved;
 }

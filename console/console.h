@@ -52,7 +52,7 @@ bool file_putc(FileStream* f, std::uint8_t byte);
 bool file_seek(FileStream* f, std::uint32_t offset);  // from the start of the file
 bool file_close(FileStream* f);  // false when what was written could not all be stored
 bool file_rename(const char* from, const char* to);  // replaces `to` if it exists
-void file_remove(const char* name);
+void file_remove(const char* name);  // a file, never a folder
 
 // Names in folders. The longest path the file layer takes, terminator included.
 inline constexpr std::size_t file_path_max = 4096;

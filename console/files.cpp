@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/platform.h"
 
 struct FileStream {
   std::FILE* stream = nullptr;
@@ -19,9 +20,13 @@ struct FileStream {
 
 namespace {
 FileStream pool[4];
+platform::FileOpenHook open_hook = nullptr;
 }  // namespace
 
+void platform::set_file_open_hook(FileOpenHook hook) { open_hook = hook; }
+
 FileStream* file_open(const char* name, const char* openmode) {
+  if (open_hook != nullptr) open_hook(name, openmode);
   for (FileStream& f : pool) {
     if (f.stream != nullptr) continue;
     f.stream = std::fopen(name, openmode);
@@ -50,10 +55,11 @@ bool file_close(FileStream* f) {
 
 bool file_rename(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
-// A clean-up after a failure: it keeps the error of the call that failed.
+// A clean-up after a failure: it keeps the error of the call that failed. Files only: std::remove
+// would take an empty folder of that name as well.
 void file_remove(const char* name) {
   const int failed = errno;
-  std::remove(name);
+  ::unlink(name);
   errno = failed;
 }
 

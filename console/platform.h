@@ -144,6 +144,12 @@ void timer_out(std::uint16_t port, std::uint8_t value);
 // timer stopped. Tests call it between cases.
 void reset_timer();
 
+// A function that file_open calls with the name and the open mode just before it opens the file,
+// or null (the start value). Tests use it to change the files between two opens, as another
+// program could.
+using FileOpenHook = void (*)(const char* name, const char* openmode);
+void set_file_open_hook(FileOpenHook hook);
+
 // Nanoseconds of `counts` periods of the 1.193182 MHz timer clock, rounded up.
 std::uint64_t timer_counts_ns(std::uint64_t counts);
 inline constexpr std::uint64_t loop_pass_ps = 62500;  // one software-loop pass, in picoseconds

@@ -20,6 +20,7 @@ constexpr FaultName fault_table[] = {
     {"stuck-bits", &Faults::stuck_bits, "one EEPROM byte has bits that cannot be written"},
     {"slow-write", &Faults::slow_write,
      "the EEPROM's write cycle lasts longer than the program waits"},
+    {"drop-out", &Faults::drop_out, "the pager stops answering after 12 pages of an image write"},
 };
 
 constexpr char description[] =

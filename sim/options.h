@@ -21,6 +21,7 @@ struct Faults {
   bool no_decoder = false;  // no PCF5001 on its lines
   bool stuck_bits = false;  // one EEPROM byte keeps some of its bits whatever is written
   bool slow_write = false;  // the EEPROM's write cycle lasts longer than the driver waits
+  bool drop_out = false;    // the pager stops answering in the middle of an image write
 };
 
 struct Options : platform::Invocation {

@@ -35,6 +35,7 @@ void Pager::apply(const Faults& faults) {
     eeprom.stick(stuck_address, stuck_mask, static_cast<std::uint8_t>(~held));
   }
   if (faults.slow_write) eeprom.write_cycle_ns = slow_write_cycle_ns;
+  if (faults.drop_out) drop_out_after_ = drop_out_pages;
   follow_power();
 }
 
@@ -61,18 +62,23 @@ void Pager::follow_power() {
 
 void Pager::lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) {
   follow_power();
+  if (dropped_out_) return;
+  // A page has gone into the EEPROM when the line change started its write cycle.
+  const bool was_busy = eeprom.busy(t);
   eeprom.lines(t, data, control);
   decoder.lines(t, data, control);
+  if (!was_busy && eeprom.busy(t) && drop_out_after_ != 0 && ++pages_written_ >= drop_out_after_)
+    dropped_out_ = true;
 }
 
 bool Pager::pin10(std::uint64_t t) {
   follow_power();
-  return eeprom.pin10(t);
+  return dropped_out_ || eeprom.pin10(t);
 }
 
 bool Pager::pin11(std::uint64_t t) {
   follow_power();
-  return decoder.pin11(t);
+  return dropped_out_ || decoder.pin11(t);
 }
 
 namespace {

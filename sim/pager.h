@@ -27,6 +27,8 @@ inline constexpr std::uint8_t stuck_mask = 0x18;
 // The slow-write fault's write cycle: longer than the driver's wait at every program speed
 // (about 80 ms at the slowest).
 inline constexpr std::uint64_t slow_write_cycle_ns = 100000000;
+// The drop-out fault: the pager stops answering once this many pages have gone into the EEPROM.
+inline constexpr unsigned drop_out_pages = 12;
 
 // Both chips behind one adapter connection. The adapter sees the pager as one chip: every line
 // change goes to the EEPROM and the decoder, after their supply has been brought in step with
@@ -40,12 +42,15 @@ class Pager : public Chip {
   // Puts the pager on the adapter (as its only chip) and follows its power line from then on.
   void attach(Adapter& adapter);
   // Gives the pager and the adapter the faults: no supply, a chip missing, stuck EEPROM bits, a
-  // slow EEPROM write cycle. Call after load(), since stuck bits take the opposite of the
-  // loaded content.
+  // slow EEPROM write cycle, a connection that drops out during a write. Call after load(),
+  // since stuck bits take the opposite of the loaded content.
   void apply(const Faults& faults);
 
   void load(const PagerMemory& memory);
   PagerMemory memory() const;
+
+  // True once the drop-out fault has struck.
+  bool dropped_out() const { return dropped_out_; }
 
   void lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) override;
   bool pin10(std::uint64_t t) override;
@@ -54,6 +59,12 @@ class Pager : public Chip {
  private:
   void follow_power();
   Adapter* adapter_ = nullptr;
+  // The drop-out fault: pages written so far, and whether the pager has stopped answering. A
+  // pager that has dropped out sees no line change and drives no line, like one whose clip has
+  // come loose; it stays so for the rest of the run.
+  unsigned drop_out_after_ = 0;  // 0: never
+  unsigned pages_written_ = 0;
+  bool dropped_out_ = false;
 };
 
 // Reads the pager file. A missing file is created with `factory`, which is then the content.

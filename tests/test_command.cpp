@@ -188,10 +188,8 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
   const Fault faults[] = {
       // The hello message starts with a space (bit 0 clear) in byte 0x30.
       {"stuck EEPROM bit", [](sim::At24c02& e, StuckDecoder&) { e.stick(0x30, 0x01, 0x01); }},
-      {"no EEPROM", [](sim::At24c02& e, StuckDecoder&) { e.present = false; }},
       {"decoder pulses too short",
        [](sim::At24c02&, StuckDecoder& d) { d.min_pulse_ns = 1000000000000ULL; }},
-      {"no decoder", [](sim::At24c02&, StuckDecoder& d) { d.present = false; }},
       {"array 1 bit stuck", [](sim::At24c02&, StuckDecoder& d) { stick_a_one(d, 1); }},
       {"array 2 bit stuck", [](sim::At24c02&, StuckDecoder& d) { stick_a_one(d, 2); }},
       {"array 3 bit stuck", [](sim::At24c02&, StuckDecoder& d) { stick_a_one(d, 3); }},

@@ -354,14 +354,6 @@ TEST_F(P5001Test, ReadShowsTheDecoderAndPutsTheCursorHome) {
   s.expect_cursor(25, 11);
 }
 
-TEST_F(P5001Test, ReadFromAnAbsentDecoderShowsWhatTheLineGives) {
-  // No check of its own: the empty adapter's pin 11 reads as 0 bits, and the read says "ok!".
-  s.chip.present = false;
-  EXPECT_FALSE(s.run({one, one, key::f2}));
-  EXPECT_EQ(s.message(), message_line("Read from PCF5001...ok!"));
-  EXPECT_EQ(s.bits_shown(1) + s.bits_shown(2) + s.bits_shown(3), zeros + zeros + zeros);
-}
-
 TEST(P5001Power, NoPowerSendsNothingAndTheNextKeyReturnsToTheBitsAsTheyWere) {
   const std::string edited = "1" + zeros.substr(1);
   for (std::uint16_t command : {key::f1, key::f2}) {

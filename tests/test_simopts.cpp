@@ -121,10 +121,11 @@ TEST(SimOptions, FaultNames) {
       {{"--fault", "no-decoder"}, &sim::Faults::no_decoder},
       {{"--fault", "stuck-bits"}, &sim::Faults::stuck_bits},
       {{"--fault", "slow-write"}, &sim::Faults::slow_write},
+      {{"--fault", "drop-out"}, &sim::Faults::drop_out},
   };
   const bool sim::Faults::*all[] = {&sim::Faults::no_power, &sim::Faults::no_eeprom,
                                     &sim::Faults::no_decoder, &sim::Faults::stuck_bits,
-                                    &sim::Faults::slow_write};
+                                    &sim::Faults::slow_write, &sim::Faults::drop_out};
   for (const auto& c : cases) {
     std::vector<std::string> words{"sim"};
     words.insert(words.end(), c.args.begin(), c.args.end());
@@ -175,7 +176,7 @@ TEST(SimOptions, UsageNamesEveryOptionAndFault) {
             0u);
   for (const char* word : {"--pager FILE", "--fault NAME", "--no-power", "--trace FILE", "--fast",
                            "--help", "no-power", "no-eeprom", "no-decoder", "stuck-bits",
-                           "slow-write", "370"})
+                           "slow-write", "drop-out", "370"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 

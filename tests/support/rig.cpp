@@ -5,13 +5,17 @@
 
 namespace rig {
 
-Rig::Rig() {
+void fresh_program() {
   program_startvalues();
   platform::screen() = platform::Screen{};
   platform::reset_timer();
   platform::delay_stats() = platform::DelayStats{};
   platform::reset_keyboard();
   platform::reset_stop();
+}
+
+Rig::Rig() {
+  fresh_program();
   platform::install(&keys, &adapter, &clock);
 }
 

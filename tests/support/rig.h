@@ -14,6 +14,10 @@
 
 namespace rig {
 
+// Every program-wide variable, the screen, the interval timer and the delay counts back to their
+// values at program start, as a fresh process has them.
+void fresh_program();
+
 class Rig {
  public:
   Rig();
