@@ -31,17 +31,19 @@ std::vector<std::string> own_arguments(const platform::Invocation& i) {
   return v;
 }
 
+// The options keep pointers into argv, so the parse keeps its argv with them (and is never moved).
 struct Parsed {
+  explicit Parsed(const std::vector<std::string>& args) : argv(args) {
+    error = k40::port_command_line(options)->parse(argv.argc(), argv.argv(), options);
+  }
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+  Argv argv;
   std::string error;
   k40::PortOptions options;
 };
 
-Parsed parse(const std::vector<std::string>& args) {
-  Argv a(args);
-  Parsed p;
-  p.error = k40::port_command_line(p.options)->parse(a.argc(), a.argv(), p.options);
-  return p;
-}
+Parsed parse(const std::vector<std::string>& args) { return Parsed(args); }
 
 TEST(PortOptions, ChooseThePortAndHandOnTheRest) {
   struct Case {
