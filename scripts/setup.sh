@@ -9,6 +9,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(g++ clang cmake make pkg-config binutils libncurses-dev libgtest-dev libbenchmark-dev
           libieee1284-3-dev libcli11-dev libtomlplusplus-dev tmux sigrok-cli)
 packages+=(dpkg-dev file groff-base man-db)  # the Debian package, the manual pages, their checks
+packages+=(libclang-rt-14-dev)  # libFuzzer and the sanitizers' runtime for clang
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

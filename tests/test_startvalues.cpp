@@ -64,6 +64,7 @@ std::map<Object, std::uint64_t> writable_objects(const std::string& file) {
       continue;
     }
     if (flags[6] != 'O') continue;
+    if (name.rfind("__odr_asan", 0) == 0) continue;  // AddressSanitizer's own marks, not ours
     const bool writable = (section.rfind(".data", 0) == 0 && section.rfind(".data.rel.ro", 0) != 0) ||
                           section.rfind(".bss", 0) == 0;
     if (!writable) continue;
@@ -89,7 +90,17 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return parts;
 }
 
+// clang's AddressSanitizer counts the red zone behind each object into the object's size.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K40_SIZES_WITH_RED_ZONES 1
+#endif
+#endif
+
 TEST(ProgramStartValues, PutsEveryVariableOfTheCoreBackToItsValueAtProgramStart) {
+#ifdef K40_SIZES_WITH_RED_ZONES
+  GTEST_SKIP() << "the symbol table's sizes include AddressSanitizer's red zones";
+#endif
   // The core's objects, from its libraries.
   std::set<Object> core;
   for (const std::string& library : split(K40_CORE_LIBRARIES, ':'))
