@@ -106,4 +106,19 @@ void run_keys(rig::Personality who, const std::uint8_t* data, std::size_t size) 
   if (!broken.empty()) fail(broken);
 }
 
+void expect_sound(const cfgtext::Built& built, const std::string& what) {
+  if (!built.ok) {
+    if (built.error.empty()) fail(what + " refused without a reason");
+    return;
+  }
+  const cfgtext::Checks checks = cfgtext::check(built.file);
+  if (!checks.passed()) {
+    const std::vector<std::string> found = cfgtext::findings(checks);
+    fail(what + " built a file that fails the checks: " + (found.empty() ? "?" : found.front()));
+  }
+  const cfgtext::Built again = cfgtext::from_toml(cfgtext::to_toml(built.file), "show");
+  if (!again.ok) fail(what + ": import refuses what show prints of its file: " + again.error);
+  if (again.file != built.file) fail(what + ": show and import again give other bytes");
+}
+
 }  // namespace fuzz

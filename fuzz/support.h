@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/cfgtext.h"
 #include "tests/support/keyrun.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -50,5 +51,10 @@ class KeyBytes {
 // the faults of its bits: 0 no power, 1 no EEPROM, 2 no decoder, 3 stuck bits, 4 slow write,
 // 5 drop-out; any other byte a sound pager), the rest are keys for `who`.
 void run_keys(rig::Personality who, const std::uint8_t* data, std::size_t size);
+
+// What k40eedi-cfg built (import, set): unless refused with a reason, a file that passes the
+// editor's load checks and that shows and imports again as the same bytes. `what` names the
+// command in the report.
+void expect_sound(const cfgtext::Built& built, const std::string& what);
 
 }  // namespace fuzz
