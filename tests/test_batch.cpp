@@ -443,12 +443,13 @@ TEST_F(Batch, TheProgramSpeedsWriteAndVerify) {
 TEST_F(Batch, AStopSignalDuringAWriteSaysSoAndKeepsWhatThePagerGot) {
   save_config(dir / "CFG", change_many_fields);
   patch_image(dir / "CFG", 0x00, 0x42);  // the first page differs from the factory content
-  // On the real clock the write takes seconds; the signal comes once the image is on its way.
+  // On the real clock the write takes seconds; the signal comes once the image is on its way and
+  // its first pages (about 60 ms each) are in.
   const std::string script =
       "cd '" + dir.string() + "' && '" K40_BINARY_DIR "/k40eedi-sim' --pager P "
       "--write CFG </dev/null 2>err & pid=$!; "
       "for i in $(seq 100); do grep -q 'write: image' '" + dir.string() + "/err' 2>/dev/null && break; "
-      "sleep 0.05; done; kill -TERM $pid; wait $pid; echo $? > '" + dir.string() + "/status'";
+      "sleep 0.05; done; sleep 0.3; kill -TERM $pid; wait $pid; echo $? > '" + dir.string() + "/status'";
   ASSERT_EQ(std::system(script.c_str()), 0);
   EXPECT_EQ(slurp(dir / "status"), "143\n");
   const std::string err = slurp(dir / "err");
