@@ -18,6 +18,7 @@
 #include "console/keys.h"
 #include "fuzz/support.h"
 #include "sim/pager.h"
+#include "tests/support/files.h"
 #include "tests/support/invariants.h"
 #include "tests/support/rig.h"
 
@@ -30,10 +31,7 @@ constexpr char saved_name[] = "OUT";
 constexpr char saved_again_name[] = "OUT2";
 const std::string saved_ok = " Saving to file... ok!";
 
-Bytes read_bytes(const char* name) {
-  std::ifstream f(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using rig::read_bytes;
 
 // What a save writes: the image and the three arrays as the save built them.
 Bytes built() {

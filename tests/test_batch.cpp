@@ -29,6 +29,7 @@
 #include "sim/factory.h"
 #include "sim/pager.h"
 #include "tests/support/edit_script.h"
+#include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/state.h"
 
@@ -38,15 +39,8 @@ namespace fs = std::filesystem;
 using rig::Bytes;
 using rig::set_pn;
 
-Bytes read_bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using rig::read_bytes;
+using rig::write_bytes;
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -38,6 +38,7 @@
 #include "sim/factory.h"
 #include "sim/pager.h"
 #include "tests/support/edit_script.h"
+#include "tests/support/files.h"
 #include "tests/support/invariants.h"
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
@@ -268,15 +269,8 @@ TEST(PagerFault, DropOutLeavesTheFirstTwelvePagesAndNothingAnswersAfterThem) {
 
 // ---- file faults ----
 
-Bytes read_bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using rig::read_bytes;
+using rig::write_bytes;
 
 std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> names;

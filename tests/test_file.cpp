@@ -25,6 +25,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "tests/support/edit_script.h"
+#include "tests/support/files.h"
 #include "tests/support/state.h"
 #include "tests/support/unprivileged.h"
 
@@ -66,15 +67,8 @@ class InTempDir {
   fs::path dir_, old_;
 };
 
-Bytes read_bytes(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& name, const Bytes& bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using rig::read_bytes;
+using rig::write_bytes;
 
 std::set<std::string> directory() {
   std::set<std::string> names;

@@ -18,6 +18,7 @@
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
 #include "console/platform.h"
+#include "tests/support/files.h"
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 
@@ -25,15 +26,8 @@ namespace cfg_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes read_bytes(const std::filesystem::path& name) {
-  std::ifstream f(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::filesystem::path& name, const Bytes& bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using rig::read_bytes;
+using rig::write_bytes;
 
 // A fresh directory of its own as the current directory while it lives: the editor takes the
 // names typed into it relative to the current directory.
