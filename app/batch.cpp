@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -24,6 +23,7 @@
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
 
@@ -132,8 +132,7 @@ void stage_shown(std::uint8_t s) {
 
 // An editor message for the batch's own line: without its leading blank and its question.
 std::string message_text(std::uint8_t commsg) {
-  std::string s = commsgtext(commsg);
-  s.erase(0, s.find_first_not_of(' '));
+  std::string s = message_words(commsg);
   if (const auto q = s.find(" Continue? (Y/N)"); q != std::string::npos) s.erase(q);
   return s;
 }

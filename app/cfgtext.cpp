@@ -423,8 +423,7 @@ Built build(const Places& places, const std::string& otherwise) {
   deflt5001warray3();
   if (result != encode::ok) {
     const std::uint8_t address = refusaladdress(result);
-    std::string words = commsgtext(refusalmsg(result));
-    words.erase(0, words.find_first_not_of(' '));
+    const std::string words = message_words(refusalmsg(result));
     // The line to name: the PN of the address the editor's cursor goes to, or else the last
     // address line given (the other address of an equal pair, the partner of another frame).
     const int concerned = find_item("address." + std::to_string(address + 1), field::pn);
@@ -665,8 +664,7 @@ std::string check_report(const Checks& c) {
     for (const Change& ch : r.changes) s += "  " + ch.what + " = " + ch.found + " becomes " + ch.becomes + "\n";
   }
   if (c.passed()) return s + "result: pass\n";
-  std::string question = commsgtext(c.question());
-  question.erase(0, question.find_first_not_of(' '));
+  const std::string question = message_words(c.question());
   return s + "result: fail; the editor's load asks \"" + question + "\"\n";
 }
 
@@ -703,8 +701,7 @@ std::string to_toml(const Bytes& raw) {
        << "\n#   checksum = " << hex2(databufout[checksum]) << "\n";
   } else {
     const std::uint8_t address = refusaladdress(result);
-    std::string words = commsgtext(refusalmsg(result));
-    words.erase(0, words.find_first_not_of(' '));
+    const std::string words = message_words(refusalmsg(result));
     os << "\n# The encoder refuses it: address " << address + 1 << ": " << quoted(words) << "\n";
   }
 

@@ -27,6 +27,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/cfgtext.h"
+#include "app/program.h"
 
 namespace {
 
@@ -42,11 +43,6 @@ int fail(const std::string& text) {
 }
 
 std::string reason(int error) { return error != 0 ? std::strerror(error) : "not a readable file"; }
-
-std::string without_space(const char* text) {
-  std::string s = text != nullptr ? text : "";
-  return s.erase(0, s.find_first_not_of(' '));
-}
 
 // The file as the editor's load reads it, or nothing when it cannot be opened or read.
 std::optional<Bytes> read_file(const std::string& name) {
@@ -67,7 +63,7 @@ std::optional<Bytes> load(const std::string& name, bool accept) {
   if (!file) return std::nullopt;
   const cfgtext::Checks checks = cfgtext::check(*file);
   if (checks.passed()) return file;
-  const std::string question = without_space(commsgtext(checks.question()));
+  const std::string question = message_words(checks.question());
   const std::vector<std::string> found = cfgtext::findings(checks);
   if (!accept) {
     std::string text = name + ": the editor's load would ask \"" + question + "\"";

@@ -9,6 +9,7 @@
 #include "40VK/file.h"
 #include "40VK/image.h"
 #include "40VK/k40eedi.h"
+#include "40VK/screen.h"
 #include "40VK/sequence.h"
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
@@ -38,6 +39,12 @@ int main(int argc, char* argv[]) {
 }
 
 }  // namespace k40
+
+std::string message_words(std::uint8_t commsg) {
+  const char* text = commsgtext(commsg);
+  std::string s = text != nullptr ? text : "";
+  return s.erase(0, s.find_first_not_of(' '));
+}
 
 void program_startvalues() {
   in5001 = 0;
