@@ -10,7 +10,7 @@ extern std::uint8_t databufout[256];  // the image built for writing or saving
 // that a stop would make it write.
 extern std::uint8_t pageopen;
 
-// Adapter lines: data register bits D0 (reset), D1 (SCL), D2 (SDA out); SDA in on status bit 6.
+// Adapter lines (console/adapter_lines.h): reset, SCL, SDA out and SDA in.
 void set_reset();
 void clr_reset();
 void set_scl();  // each SCL change is followed by a 32-count wait

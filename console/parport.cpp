@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "console/adapter_lines.h"
 #include "console/ieee1284_lines.h"
 
 namespace platform {
@@ -28,8 +29,6 @@ static_assert(lines::control_nstrobe == C1284_NSTROBE && lines::control_nautofd 
 
 namespace {
 
-constexpr std::uint16_t data_register = 0x378, status_register = 0x379, control_register = 0x37A;
-constexpr unsigned long first_port_base = 0x378;
 constexpr char parport_devices[] = "/dev/parport";  // ppdev's devices, one for each port
 constexpr char access_group_default[] = "lp";       // their group on Debian
 
@@ -48,8 +47,8 @@ class ParallelPort : public PortBackend {
   // kept here.
   std::uint8_t in(std::uint16_t reg) override {
     switch (reg) {
-      case data_register: return data_;
-      case status_register: {
+      case adapter::data_register: return data_;
+      case adapter::status_register: {
         const int s = ieee1284_read_status(port_);
         return s < 0 ? 0 : lines::status_register_of(static_cast<std::uint8_t>(s));
       }
@@ -58,10 +57,10 @@ class ParallelPort : public PortBackend {
   }
 
   void out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == data_register) {
+    if (reg == adapter::data_register) {
       data_ = value;
       ieee1284_write_data(port_, lines::data_lines_of(value));
-    } else if (reg == control_register) {
+    } else if (reg == adapter::control_register) {
       control_ = value;
       ieee1284_write_control(port_, lines::control_lines_of(value));
     }
@@ -70,7 +69,8 @@ class ParallelPort : public PortBackend {
  private:
   parport* port_;
   std::uint8_t data_ = 0x00;
-  std::uint8_t control_ = 0x0C;  // the BIOS's start value: nInit high, SelectIn active
+  // The BIOS's start value: nInit high, SelectIn active.
+  std::uint8_t control_ = lines::control_ninit | lines::control_nselectin;
 };
 
 std::string device_of(const parport* port) {
@@ -150,7 +150,7 @@ std::string find_parallel_ports(std::vector<ParallelPortInfo>& ports) {
 
 int default_parallel_port(const std::vector<ParallelPortInfo>& ports) {
   for (std::size_t i = 0; i < ports.size(); ++i)
-    if (ports[i].base == first_port_base) return static_cast<int>(i);
+    if (ports[i].base == adapter::port_base) return static_cast<int>(i);
   return ports.empty() ? -1 : 0;
 }
 

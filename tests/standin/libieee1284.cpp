@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "console/adapter_lines.h"
 #include "console/platform.h"
 #include "sim/adapter.h"
 #include "sim/factory.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr std::uint16_t data_register = 0x378, control_register = 0x37A;
 // The five status lines and the four control lines, as the manual lists them.
 constexpr int status_lines = S1284_NFAULT | S1284_SELECT | S1284_PERROR | S1284_NACK | S1284_BUSY;
 constexpr int control_lines = C1284_NSTROBE | C1284_NAUTOFD | C1284_NINIT | C1284_NSELECTIN;
@@ -256,18 +256,18 @@ void ieee1284_release(parport* pub) {
 // registers, which the manual's S1284_INVERTED and C1284_INVERTED convert to and from.
 int ieee1284_read_status(parport* pub) {
   if (usable(pub, "read_status", true) == nullptr) return E1284_INVALIDPORT;
-  return (machine().bench->adapter.in(0x379) ^ S1284_INVERTED) & status_lines;
+  return (machine().bench->adapter.in(adapter::status_register) ^ S1284_INVERTED) & status_lines;
 }
 
 void ieee1284_write_data(parport* pub, unsigned char dt) {
   if (usable(pub, "write_data", true) == nullptr) return;
-  machine().bench->adapter.out(data_register, dt);
+  machine().bench->adapter.out(adapter::data_register, dt);
 }
 
 void ieee1284_write_control(parport* pub, unsigned char ct) {
   if (usable(pub, "write_control", true) == nullptr) return;
   if ((ct & ~control_lines) != 0) log("misuse: write_control with bits that are no lines");
-  machine().bench->adapter.out(control_register,
+  machine().bench->adapter.out(adapter::control_register,
                                static_cast<std::uint8_t>((ct & control_lines) ^ C1284_INVERTED));
 }
 
