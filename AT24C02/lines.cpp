@@ -25,3 +25,5 @@ std::uint8_t rd_sda() {
   set_sda();
   return is_set(adapter::sda_in) ? 1 : 0;
 }
+
+std::uint8_t bus_held() { return is_set(adapter::reset) ? 0 : 1; }

@@ -1,5 +1,7 @@
 // The PCF5001's adapter lines and the power line. Each output reads its register, changes its one
 // bit and writes the byte back, so that every other line keeps its level.
+#include <initializer_list>
+
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "console/adapter_lines.h"
@@ -13,6 +15,12 @@ void clr_bit(const adapter::Line& l) {
 }
 bool is_set(const adapter::Line& l) { return (port_in(l.reg) & l.mask()) != 0; }
 
+void to_rest(const adapter::Line& l) {
+  if (adapter::bit_for(l, l.rest == adapter::Rest::high) != 0)
+    set_bit(l);
+  else
+    clr_bit(l);
+}
 }  // namespace
 
 void set_clock() { set_bit(adapter::clock); }
@@ -34,3 +42,10 @@ std::uint8_t read_data() {
 }
 
 std::uint8_t power_detect() { return is_set(adapter::power) ? 1 : 0; }
+
+// mhz_enable first, so that a programming pulse ends before anything else changes.
+void rest_5001() {
+  for (const adapter::Line* l : {&adapter::mhz_enable, &adapter::clock, &adapter::data_enable,
+                                 &adapter::write_data, &adapter::p09, &adapter::p16})
+    to_rest(*l);
+}

@@ -33,6 +33,9 @@ void start_5001();  // the start of every array operation
 void rd_array(unsigned arrayno);  // array 1-3 into rarray1-rarray3
 void wr_array(unsigned arrayno);  // warray1-warray3 into array 1-3
 void reset_5001();  // the decoder's reset; leaves its lines at their rest levels (about 1 s)
+// The decoder's lines at their rest levels at once, without the reset's waits, mhz_enable first
+// (a stop path: it ends a programming pulse and leaves the decoder as its reset would).
+void rest_5001();
 
 void mov38(std::uint8_t* destination, const std::uint8_t* source);
 std::uint8_t cmp38(const std::uint8_t* a, const std::uint8_t* b);  // 1 when entries 0-37 agree
