@@ -73,9 +73,7 @@ class ParallelPort : public PortBackend {
   std::uint8_t control_ = lines::control_ninit | lines::control_nselectin;
 };
 
-std::string device_of(const parport* port) {
-  return port->filename != nullptr ? port->filename : port->name;
-}
+std::string device_of(const parport* port) { return port->filename; }
 
 // The group that owns the device file gives access to it; root's group never counts as advice.
 std::string access_group(const std::string& device) {
@@ -85,32 +83,31 @@ std::string access_group(const std::string& device) {
   return access_group_default;
 }
 
+// A port that the kernel lists has ppdev's device (/dev/parportN, or /dev/parports/N under
+// devfs). Without one, libieee1284 offers the I/O ports themselves through /dev/port, and where
+// the kernel knows no port at all it guesses the usual base addresses there: such a port may not
+// exist, and driving its addresses would write to whatever answers at them.
+bool kernel_port(const parport* port) {
+  return port->filename != nullptr &&
+         std::strncmp(port->filename, parport_devices, sizeof parport_devices - 1) == 0;
+}
+
 // What to tell the user when opening (`action` "open") or claiming ("claim") the port failed
-// with libieee1284's `code` and the system's `error`. Without ppdev libieee1284 may fall back on
-// the I/O ports themselves (/dev/port), which only root may use and which gives no advice of a
-// group: the way out there is ppdev's device for the port.
+// with libieee1284's `code` and the system's `error`.
 std::string refusal(const char* action, const parport* port, int code, int error) {
   const std::string device = device_of(port);
-  const bool ppdev = device.rfind(parport_devices, 0) == 0;
-  const std::string head = std::string("cannot ") + action + " " +
-                           (ppdev ? device : "the parallel port " + std::string(port->name) +
-                                                 " (" + device + ")") +
-                           ": ";
+  const std::string head = std::string("cannot ") + action + " " + device + ": ";
   const std::string load_ppdev =
       std::string("load the kernel modules parport_pc and ppdev, which give the port its own ") +
       "device /dev/parportN of the group " + access_group_default;
-  if (error == EACCES || error == EPERM) {
-    if (ppdev)
-      return head + "permission denied; add yourself to the group " + access_group(device) +
-             " and log in again";
-    return head + "permission denied; " + load_ppdev + ", and add yourself to that group";
-  }
+  if (error == EACCES || error == EPERM)
+    return head + "permission denied; add yourself to the group " + access_group(device) +
+           " and log in again";
   if (error == EBUSY)
     return head + "the port is busy; end the program or driver that uses it (a printer " +
            "spooler, the lp module) and try again";
   if (error == ENOENT || error == ENODEV || error == ENXIO)
     return head + std::strerror(error) + "; " + load_ppdev;
-  if (code == E1284_INIT && !ppdev) return head + "the port could not be set up; " + load_ppdev;
   if (code == E1284_INIT)
     return head + "the port could not be set up; another driver may hold it (a printer " +
            "spooler, the lp module): free it and try again";
@@ -118,17 +115,22 @@ std::string refusal(const char* action, const parport* port, int code, int error
   return head + "libieee1284 refused (error " + std::to_string(code) + ")";
 }
 
-// The ports that libieee1284 finds, into `list` (to be freed by ieee1284_free_ports) and as a
-// description each. An empty string on success, else the message.
-std::string find_ports(parport_list& list, std::vector<ParallelPortInfo>& ports) {
+// The ports that the kernel lists among those libieee1284 finds, in its order: into `list` (to
+// be freed by ieee1284_free_ports), `kept` (the listed ports) and a description each. An empty
+// string on success, else the message.
+std::string find_ports(parport_list& list, std::vector<parport*>& kept,
+                       std::vector<ParallelPortInfo>& ports) {
   ports.clear();
+  kept.clear();
   list = parport_list{};
   if (const int code = ieee1284_find_ports(&list, 0); code != E1284_OK)
     return "cannot look for parallel ports: libieee1284 failed (error " + std::to_string(code) +
            ")";
   for (int i = 0; i < list.portc; ++i) {
-    const parport* p = list.portv[i];
-    ports.push_back({p->name, p->base_addr, p->filename != nullptr ? p->filename : ""});
+    parport* p = list.portv[i];
+    if (!kernel_port(p)) continue;
+    kept.push_back(p);
+    ports.push_back({p->name, p->base_addr, p->filename});
   }
   if (ports.empty()) {
     ieee1284_free_ports(&list);
@@ -143,7 +145,8 @@ std::string find_ports(parport_list& list, std::vector<ParallelPortInfo>& ports)
 
 std::string find_parallel_ports(std::vector<ParallelPortInfo>& ports) {
   parport_list list;
-  const std::string error = find_ports(list, ports);
+  std::vector<parport*> kept;
+  const std::string error = find_ports(list, kept, ports);
   if (error.empty()) ieee1284_free_ports(&list);
   return error;
 }
@@ -174,8 +177,9 @@ std::string describe_parallel_ports(const std::vector<ParallelPortInfo>& ports) 
 
 std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::string& error) {
   parport_list list;
+  std::vector<parport*> kept;
   std::vector<ParallelPortInfo> found;
-  if (error = find_ports(list, found); !error.empty()) return nullptr;
+  if (error = find_ports(list, kept, found); !error.empty()) return nullptr;
   int index = default_parallel_port(found);
   if (!name.empty()) {
     index = -1;
@@ -192,7 +196,7 @@ std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::st
     }
   }
   // The list may go once the port is open: libieee1284 keeps an open port until it is closed.
-  parport* port = list.portv[index];
+  parport* port = kept[index];
   int caps = CAP1284_RAW;
   errno = 0;
   if (const int code = ieee1284_open(port, F1284_EXCL, &caps); code != E1284_OK) {

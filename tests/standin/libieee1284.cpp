@@ -4,8 +4,11 @@
 // against the simulated pager, and gives the failures a real port can have. It is set up by the
 // environment:
 //
-//   K40_STANDIN_PORTS   the ports found, as NAME=BASE words ("parport1=0xd010 parport0=0x378");
-//                       unset: parport0 at 0x378; empty: no port at all
+//   K40_STANDIN_PORTS   the ports found, as NAME=BASE or NAME=BASE:FILE words ("parport1=0xd010
+//                       parport0=0x378"); FILE is the port's file name, /dev/NAME where it is not
+//                       given, none where it is empty. "0x378=0x378:/dev/port" is a port as the
+//                       library offers it without ppdev: its guess of an address on /dev/port.
+//                       Unset: parport0 at 0x378; empty: no port at all
 //   K40_STANDIN_REFUSE  "open": ieee1284_open fails, permission denied (E1284_SYS, EACCES);
 //                       "claim": ieee1284_claim fails, the port busy (E1284_SYS, EBUSY)
 //   K40_STANDIN_PAGER   the pager's memory file, as k40eedi-sim --pager FILE: made with the
@@ -17,7 +20,7 @@
 //                       that the manual does not allow (the lines of an unclaimed port, a port
 //                       opened twice, a port of a freed list)
 //
-// The pager sits behind whichever port is opened. Every port's device file is /dev/NAME.
+// The pager sits behind whichever port is opened.
 #include <ieee1284.h>
 
 #include <cerrno>
@@ -132,10 +135,11 @@ struct Machine {
       if (eq == std::string::npos) give_up("K40_STANDIN_PORTS: '" + word + "' is not NAME=BASE");
       auto p = std::make_unique<Port>();
       p->name = word.substr(0, eq);
-      p->filename = "/dev/" + p->name;
+      const auto colon = word.find(':', eq);
+      p->filename = colon == std::string::npos ? "/dev/" + p->name : word.substr(colon + 1);
       p->pub.name = p->name.c_str();
-      p->pub.base_addr = std::strtoul(word.c_str() + eq + 1, nullptr, 0);
-      p->pub.filename = p->filename.c_str();
+      p->pub.base_addr = std::strtoul(word.substr(eq + 1, colon - eq - 1).c_str(), nullptr, 0);
+      p->pub.filename = p->filename.empty() ? nullptr : p->filename.c_str();
       ports.push_back(std::move(p));
     }
   }
