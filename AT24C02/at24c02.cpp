@@ -30,6 +30,21 @@ void e2stop() {
   set_sda();
 }
 
+// A start condition from wherever a page write was cut, so that the EEPROM drops the bytes of the
+// open page instead of writing them: SCL low first, so that SDA may change; an EEPROM still
+// acknowledging a byte is given the rest of its ninth clock; then SDA falls while SCL is high.
+// Nothing when no page is open.
+void e2drop() {
+  if (pageopen == 0) return;
+  clr_scl();
+  if (rd_sda() == 0) {
+    set_scl();
+    clr_scl();
+  }
+  set_scl();
+  clr_sda();
+}
+
 // Bit 7 first; each bit is put on SDA while SCL is low and clocked by one SCL pulse.
 void wr_8bits(std::uint8_t dataout) {
   for (int bit = 7; bit >= 0; --bit) {
@@ -112,6 +127,15 @@ void ini_pin() {
 void release_pin() {
   e2stop();
   set_reset();
+}
+
+// Where the adapter holds the bus: the wait after an SCL change, which the cut may have shortened,
+// the open page dropped and the bus released. The bus is left alone where the pager has it.
+void e2rest() {
+  if (bus_held() == 0) return;
+  delayusingrtc(0x00, 0x20);
+  e2drop();
+  release_pin();
 }
 
 // One sequential read of all 256 bytes from word address 0; the adapter acknowledges every byte

@@ -1,33 +1,51 @@
 // The PCF5001's adapter lines and the power line. Each output reads its register, changes its one
 // bit and writes the byte back, so that every other line keeps its level.
+#include <initializer_list>
+
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "console/adapter_lines.h"
 
 namespace {
-constexpr std::uint16_t data_reg = 0x378;
-constexpr std::uint16_t status_reg = 0x379;
-constexpr std::uint16_t control_reg = 0x37A;
+void set_bit(const adapter::Line& l) {
+  port_out(l.reg, static_cast<std::uint8_t>(port_in(l.reg) | l.mask()));
+}
+void clr_bit(const adapter::Line& l) {
+  port_out(l.reg, static_cast<std::uint8_t>(port_in(l.reg) & ~l.mask()));
+}
+bool is_set(const adapter::Line& l) { return (port_in(l.reg) & l.mask()) != 0; }
 
-void set_bit(std::uint16_t reg, std::uint8_t mask) { port_out(reg, static_cast<std::uint8_t>(port_in(reg) | mask)); }
-void clr_bit(std::uint16_t reg, std::uint8_t mask) { port_out(reg, static_cast<std::uint8_t>(port_in(reg) & ~mask)); }
+void to_rest(const adapter::Line& l) {
+  if (adapter::bit_for(l, l.rest == adapter::Rest::high) != 0)
+    set_bit(l);
+  else
+    clr_bit(l);
+}
 }  // namespace
 
-void set_clock() { set_bit(data_reg, 0x08); }
-void clr_clock() { clr_bit(data_reg, 0x08); }
-void set_data_enable() { set_bit(data_reg, 0x10); }
-void clr_data_enable() { clr_bit(data_reg, 0x10); }
-void set_write_data() { set_bit(data_reg, 0x20); }
-void clr_write_data() { clr_bit(data_reg, 0x20); }
-void set_mhz_enable() { set_bit(data_reg, 0x40); }
-void clr_mhz_enable() { clr_bit(data_reg, 0x40); }
-void set_p09() { set_bit(data_reg, 0x80); }
-void clr_p09() { clr_bit(data_reg, 0x80); }
-void set_p16() { set_bit(control_reg, 0x04); }
-void clr_p16() { clr_bit(control_reg, 0x04); }
+void set_clock() { set_bit(adapter::clock); }
+void clr_clock() { clr_bit(adapter::clock); }
+void set_data_enable() { set_bit(adapter::data_enable); }
+void clr_data_enable() { clr_bit(adapter::data_enable); }
+void set_write_data() { set_bit(adapter::write_data); }
+void clr_write_data() { clr_bit(adapter::write_data); }
+void set_mhz_enable() { set_bit(adapter::mhz_enable); }
+void clr_mhz_enable() { clr_bit(adapter::mhz_enable); }
+void set_p09() { set_bit(adapter::p09); }
+void clr_p09() { clr_bit(adapter::p09); }
+void set_p16() { set_bit(adapter::p16); }
+void clr_p16() { clr_bit(adapter::p16); }
 
 std::uint8_t read_data() {
   clr_data_enable();
-  return (port_in(status_reg) & 0x80) != 0 ? 1 : 0;
+  return is_set(adapter::decoder_data) ? 1 : 0;
 }
 
-std::uint8_t power_detect() { return (port_in(status_reg) & 0x20) != 0 ? 1 : 0; }
+std::uint8_t power_detect() { return is_set(adapter::power) ? 1 : 0; }
+
+// mhz_enable first, so that a programming pulse ends before anything else changes.
+void rest_5001() {
+  for (const adapter::Line* l : {&adapter::mhz_enable, &adapter::clock, &adapter::data_enable,
+                                 &adapter::write_data, &adapter::p09, &adapter::p16})
+    to_rest(*l);
+}

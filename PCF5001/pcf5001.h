@@ -9,8 +9,8 @@ extern std::uint8_t warray1[38], warray2[38], warray3[38];  // to be written or 
 extern std::uint8_t rarray1[38], rarray2[38], rarray3[38];  // as read or loaded
 extern std::uint8_t tarray1[38], tarray2[38], tarray3[38];  // backups of rarray1-rarray3
 
-// Adapter lines: data register D3 clock, D4 data_enable, D5 write_data, D6 mhz_enable, D7 p09;
-// control register bit 2 p16. None of them waits.
+// Adapter lines (console/adapter_lines.h): clock, data_enable, write_data, mhz_enable, p09, p16,
+// the decoder's data and the power line. None of them waits.
 void set_clock();
 void clr_clock();
 void set_data_enable();
@@ -33,6 +33,9 @@ void start_5001();  // the start of every array operation
 void rd_array(unsigned arrayno);  // array 1-3 into rarray1-rarray3
 void wr_array(unsigned arrayno);  // warray1-warray3 into array 1-3
 void reset_5001();  // the decoder's reset; leaves its lines at their rest levels (about 1 s)
+// The decoder's lines at their rest levels at once, without the reset's waits, mhz_enable first
+// (a stop path: it ends a programming pulse and leaves the decoder as its reset would).
+void rest_5001();
 
 void mov38(std::uint8_t* destination, const std::uint8_t* source);
 std::uint8_t cmp38(const std::uint8_t* a, const std::uint8_t* b);  // 1 when entries 0-37 agree

@@ -6,17 +6,12 @@
 
 #include "40VK/editor.h"
 #include "AT24C02/at24c02.h"
-#include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
-#include "console/console.h"
 
 namespace k40 {
 
 namespace {
-
-constexpr std::uint16_t data_reg = 0x378;
-constexpr std::uint8_t reset_line = 0x01;  // D0: low while the adapter holds the two-wire bus
 
 // What a stop cut short, by the transfer that ran.
 const char* const editor_cut[] = {
@@ -42,33 +37,12 @@ const char* cut_short() {
   return in5001 != 0 ? arrays_cut[comxfer] : editor_cut[comxfer];
 }
 
-// A start condition from wherever a page write was cut: SCL low first, so that SDA may change;
-// an EEPROM still acknowledging a byte is given the rest of its ninth clock; then SDA falls while
-// SCL is high.
-void drop_page() {
-  clr_scl();
-  if (rd_sda() == 0) {
-    set_scl();
-    clr_scl();
-  }
-  set_scl();
-  clr_sda();
-}
-
 }  // namespace
 
 void adapter_rest() {
-  clr_mhz_enable();  // ends a programming pulse first
-  clr_clock();
-  set_data_enable();
-  set_write_data();
-  set_p09();
-  clr_p16();
-  if (in5001 != 0) return;
-  if ((port_in(data_reg) & reset_line) != 0) return;  // the bus is the pager's
-  delayusingrtc(0x00, 0x20);  // the wait after an SCL change, which the stop may have cut short
-  if (pageopen != 0) drop_page();
-  release_pin();
+  rest_5001();
+  if (in5001 != 0) return;  // the array programmer never drives the bus lines
+  e2rest();
 }
 
 Ending run(int argc, char* argv[]) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "console/adapter_lines.h"
+
 namespace platform::ieee1284 {
 
 // Status lines, in register 0x379 and in libieee1284's status value alike (bits 0-2 are none).
@@ -49,5 +51,17 @@ constexpr std::uint8_t control_lines_of(std::uint8_t control_register) {
 constexpr std::uint8_t control_register_of(std::uint8_t lines) {
   return static_cast<std::uint8_t>((lines & control_lines) ^ control_inverted);
 }
+
+// The adapter's lines are inverted in their registers exactly where the PC port inverts a line.
+constexpr bool adapter_inversions_agree() {
+  for (const adapter::Line* l : adapter::lines) {
+    std::uint8_t inverted = 0;
+    if (l->reg == adapter::status_register) inverted = status_inverted;
+    if (l->reg == adapter::control_register) inverted = control_inverted;
+    if (((inverted & l->mask()) != 0) != l->inverted) return false;
+  }
+  return true;
+}
+static_assert(adapter_inversions_agree());
 
 }  // namespace platform::ieee1284

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "console/adapter_lines.h"
 #include "console/ieee1284_lines.h"
 
 namespace platform {
@@ -28,8 +29,6 @@ static_assert(lines::control_nstrobe == C1284_NSTROBE && lines::control_nautofd 
 
 namespace {
 
-constexpr std::uint16_t data_register = 0x378, status_register = 0x379, control_register = 0x37A;
-constexpr unsigned long first_port_base = 0x378;
 constexpr char parport_devices[] = "/dev/parport";  // ppdev's devices, one for each port
 constexpr char access_group_default[] = "lp";       // their group on Debian
 
@@ -48,8 +47,8 @@ class ParallelPort : public PortBackend {
   // kept here.
   std::uint8_t in(std::uint16_t reg) override {
     switch (reg) {
-      case data_register: return data_;
-      case status_register: {
+      case adapter::data_register: return data_;
+      case adapter::status_register: {
         const int s = ieee1284_read_status(port_);
         return s < 0 ? 0 : lines::status_register_of(static_cast<std::uint8_t>(s));
       }
@@ -58,10 +57,10 @@ class ParallelPort : public PortBackend {
   }
 
   void out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == data_register) {
+    if (reg == adapter::data_register) {
       data_ = value;
       ieee1284_write_data(port_, lines::data_lines_of(value));
-    } else if (reg == control_register) {
+    } else if (reg == adapter::control_register) {
       control_ = value;
       ieee1284_write_control(port_, lines::control_lines_of(value));
     }
@@ -70,12 +69,11 @@ class ParallelPort : public PortBackend {
  private:
   parport* port_;
   std::uint8_t data_ = 0x00;
-  std::uint8_t control_ = 0x0C;  // the BIOS's start value: nInit high, SelectIn active
+  // The BIOS's start value: nInit high, SelectIn active.
+  std::uint8_t control_ = lines::control_ninit | lines::control_nselectin;
 };
 
-std::string device_of(const parport* port) {
-  return port->filename != nullptr ? port->filename : port->name;
-}
+std::string device_of(const parport* port) { return port->filename; }
 
 // The group that owns the device file gives access to it; root's group never counts as advice.
 std::string access_group(const std::string& device) {
@@ -85,32 +83,31 @@ std::string access_group(const std::string& device) {
   return access_group_default;
 }
 
+// A port that the kernel lists has ppdev's device (/dev/parportN, or /dev/parports/N under
+// devfs). Without one, libieee1284 offers the I/O ports themselves through /dev/port, and where
+// the kernel knows no port at all it guesses the usual base addresses there: such a port may not
+// exist, and driving its addresses would write to whatever answers at them.
+bool kernel_port(const parport* port) {
+  return port->filename != nullptr &&
+         std::strncmp(port->filename, parport_devices, sizeof parport_devices - 1) == 0;
+}
+
 // What to tell the user when opening (`action` "open") or claiming ("claim") the port failed
-// with libieee1284's `code` and the system's `error`. Without ppdev libieee1284 may fall back on
-// the I/O ports themselves (/dev/port), which only root may use and which gives no advice of a
-// group: the way out there is ppdev's device for the port.
+// with libieee1284's `code` and the system's `error`.
 std::string refusal(const char* action, const parport* port, int code, int error) {
   const std::string device = device_of(port);
-  const bool ppdev = device.rfind(parport_devices, 0) == 0;
-  const std::string head = std::string("cannot ") + action + " " +
-                           (ppdev ? device : "the parallel port " + std::string(port->name) +
-                                                 " (" + device + ")") +
-                           ": ";
+  const std::string head = std::string("cannot ") + action + " " + device + ": ";
   const std::string load_ppdev =
       std::string("load the kernel modules parport_pc and ppdev, which give the port its own ") +
       "device /dev/parportN of the group " + access_group_default;
-  if (error == EACCES || error == EPERM) {
-    if (ppdev)
-      return head + "permission denied; add yourself to the group " + access_group(device) +
-             " and log in again";
-    return head + "permission denied; " + load_ppdev + ", and add yourself to that group";
-  }
+  if (error == EACCES || error == EPERM)
+    return head + "permission denied; add yourself to the group " + access_group(device) +
+           " and log in again";
   if (error == EBUSY)
     return head + "the port is busy; end the program or driver that uses it (a printer " +
            "spooler, the lp module) and try again";
   if (error == ENOENT || error == ENODEV || error == ENXIO)
     return head + std::strerror(error) + "; " + load_ppdev;
-  if (code == E1284_INIT && !ppdev) return head + "the port could not be set up; " + load_ppdev;
   if (code == E1284_INIT)
     return head + "the port could not be set up; another driver may hold it (a printer " +
            "spooler, the lp module): free it and try again";
@@ -118,17 +115,22 @@ std::string refusal(const char* action, const parport* port, int code, int error
   return head + "libieee1284 refused (error " + std::to_string(code) + ")";
 }
 
-// The ports that libieee1284 finds, into `list` (to be freed by ieee1284_free_ports) and as a
-// description each. An empty string on success, else the message.
-std::string find_ports(parport_list& list, std::vector<ParallelPortInfo>& ports) {
+// The ports that the kernel lists among those libieee1284 finds, in its order: into `list` (to
+// be freed by ieee1284_free_ports), `kept` (the listed ports) and a description each. An empty
+// string on success, else the message.
+std::string find_ports(parport_list& list, std::vector<parport*>& kept,
+                       std::vector<ParallelPortInfo>& ports) {
   ports.clear();
+  kept.clear();
   list = parport_list{};
   if (const int code = ieee1284_find_ports(&list, 0); code != E1284_OK)
     return "cannot look for parallel ports: libieee1284 failed (error " + std::to_string(code) +
            ")";
   for (int i = 0; i < list.portc; ++i) {
-    const parport* p = list.portv[i];
-    ports.push_back({p->name, p->base_addr, p->filename != nullptr ? p->filename : ""});
+    parport* p = list.portv[i];
+    if (!kernel_port(p)) continue;
+    kept.push_back(p);
+    ports.push_back({p->name, p->base_addr, p->filename});
   }
   if (ports.empty()) {
     ieee1284_free_ports(&list);
@@ -143,14 +145,15 @@ std::string find_ports(parport_list& list, std::vector<ParallelPortInfo>& ports)
 
 std::string find_parallel_ports(std::vector<ParallelPortInfo>& ports) {
   parport_list list;
-  const std::string error = find_ports(list, ports);
+  std::vector<parport*> kept;
+  const std::string error = find_ports(list, kept, ports);
   if (error.empty()) ieee1284_free_ports(&list);
   return error;
 }
 
 int default_parallel_port(const std::vector<ParallelPortInfo>& ports) {
   for (std::size_t i = 0; i < ports.size(); ++i)
-    if (ports[i].base == first_port_base) return static_cast<int>(i);
+    if (ports[i].base == adapter::port_base) return static_cast<int>(i);
   return ports.empty() ? -1 : 0;
 }
 
@@ -174,8 +177,9 @@ std::string describe_parallel_ports(const std::vector<ParallelPortInfo>& ports) 
 
 std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::string& error) {
   parport_list list;
+  std::vector<parport*> kept;
   std::vector<ParallelPortInfo> found;
-  if (error = find_ports(list, found); !error.empty()) return nullptr;
+  if (error = find_ports(list, kept, found); !error.empty()) return nullptr;
   int index = default_parallel_port(found);
   if (!name.empty()) {
     index = -1;
@@ -192,7 +196,7 @@ std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::st
     }
   }
   // The list may go once the port is open: libieee1284 keeps an open port until it is closed.
-  parport* port = list.portv[index];
+  parport* port = kept[index];
   int caps = CAP1284_RAW;
   errno = 0;
   if (const int code = ieee1284_open(port, F1284_EXCL, &caps); code != E1284_OK) {

@@ -2,23 +2,19 @@
 // interval timer's and the interrupt controller's ports to the emulated timer. A stop asked for
 // from outside (console/stop.h) is taken before a write, so that no line changes after it but
 // those that bring the adapter to rest.
+#include "console/adapter_lines.h"
 #include "console/console.h"
 #include "console/platform.h"
 #include "console/stop.h"
 
-namespace {
-constexpr std::uint16_t parallel_first = 0x378, parallel_last = 0x37A;
-bool parallel(std::uint16_t port) { return port >= parallel_first && port <= parallel_last; }
-}  // namespace
-
 std::uint8_t port_in(std::uint16_t port) {
-  if (parallel(port)) return platform::port().in(port);
+  if (adapter::is_register(port)) return platform::port().in(port);
   return 0xFF;  // an unused port reads as a floating bus
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {
   platform::check_stop();
-  if (parallel(port))
+  if (adapter::is_register(port))
     platform::port().out(port, value);
   else
     platform::timer_out(port, value);

@@ -4,32 +4,30 @@ namespace sim {
 
 std::uint8_t Adapter::status() {
   const std::uint64_t t = now();
-  bool pin10 = (data & line_sda) != 0;  // the adapter's own SDA driver
-  bool pin11 = true;                    // pulled up on an empty adapter
+  bool pin10 = adapter::level_in(adapter::sda, data);  // the adapter's own SDA driver
+  bool pin11 = true;  // pulled up on an empty adapter
   for (Chip* c : chips) {
     pin10 = c->pin10(t) && pin10;
     pin11 = c->pin11(t) && pin11;
   }
-  std::uint8_t s = 0;
-  if (power) s |= status_power;
-  if (pin10) s |= status_pin10;
-  if (!pin11) s |= status_pin11_inv;
-  return s;
+  return static_cast<std::uint8_t>(adapter::bit_for(adapter::power, power) |
+                                   adapter::bit_for(adapter::sda_in, pin10) |
+                                   adapter::bit_for(adapter::decoder_data, pin11));
 }
 
 std::uint8_t Adapter::in(std::uint16_t port) {
   switch (port) {
-    case 0x378: return data;
-    case 0x379: return status();
-    case 0x37A: return control;
+    case adapter::data_register: return data;
+    case adapter::status_register: return status();
+    case adapter::control_register: return control;
     default: return 0xFF;
   }
 }
 
 void Adapter::out(std::uint16_t port, std::uint8_t value) {
-  if (port == 0x378)
+  if (port == adapter::data_register)
     data = value;
-  else if (port == 0x37A)
+  else if (port == adapter::control_register)
     control = value;
   else
     return;

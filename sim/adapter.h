@@ -5,18 +5,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/adapter_lines.h"
 #include "console/platform.h"
 
 namespace sim {
 
-// Bits of the data register (0x378).
-inline constexpr std::uint8_t line_reset = 0x01, line_scl = 0x02, line_sda = 0x04,
-                              line_clock = 0x08, line_data_enable = 0x10, line_write_data = 0x20,
-                              line_mhz_enable = 0x40, line_p09 = 0x80;
-// Bit of the control register (0x37A).
-inline constexpr std::uint8_t line_p16 = 0x04;
-// Bits of the status register (0x379): pin 12, pin 10, pin 11 (inverted by the port).
-inline constexpr std::uint8_t status_power = 0x20, status_pin10 = 0x40, status_pin11_inv = 0x80;
+// The lines' masks in the data register, the control register (p16) and the status register,
+// for the chips, which see the register bytes.
+inline constexpr std::uint8_t line_reset = adapter::reset.mask(), line_scl = adapter::scl.mask(),
+                              line_sda = adapter::sda.mask(), line_clock = adapter::clock.mask(),
+                              line_data_enable = adapter::data_enable.mask(),
+                              line_write_data = adapter::write_data.mask(),
+                              line_mhz_enable = adapter::mhz_enable.mask(),
+                              line_p09 = adapter::p09.mask(), line_p16 = adapter::p16.mask();
+inline constexpr std::uint8_t status_power = adapter::power.mask(),
+                              status_pin10 = adapter::sda_in.mask(),
+                              status_pin11_inv = adapter::decoder_data.mask();
 
 // A chip on the adapter. It follows the output lines and drives the input lines.
 class Chip {

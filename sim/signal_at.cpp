@@ -7,20 +7,6 @@ namespace sim {
 
 namespace {
 
-struct LineName {
-  const char* name;
-  bool control;
-  std::uint8_t bit;
-};
-
-constexpr LineName line_names[] = {
-    {"reset", false, line_reset},           {"SCL", false, line_scl},
-    {"SDA", false, line_sda},               {"clock", false, line_clock},
-    {"data_enable", false, line_data_enable}, {"write_data", false, line_write_data},
-    {"mhz_enable", false, line_mhz_enable}, {"p09", false, line_p09},
-    {"p16", true, line_p16},
-};
-
 struct SignalName {
   const char* name;
   int signal;
@@ -44,14 +30,23 @@ bool parse_event(const std::string& e, SignalAt& at) {
   const std::string edge = e.substr(dash + 1);
   if (edge != "rise" && edge != "fall") return false;
   at.rising = edge == "rise";
-  for (const auto& l : line_names) {
-    if (e.compare(0, dash, l.name) == 0 && dash == std::string(l.name).size()) {
-      at.control = l.control;
-      at.line = l.bit;
+  for (const adapter::Line* l : adapter::lines) {
+    if (l->direction == adapter::Direction::out && e.compare(0, dash, l->name) == 0 &&
+        dash == std::string(l->name).size()) {
+      at.line = l;
       return true;
     }
   }
   return false;
+}
+
+// The names of the output lines, for the message: "reset, SCL, ..., p16".
+std::string output_names() {
+  std::string names;
+  for (const adapter::Line* l : adapter::lines)
+    if (l->direction == adapter::Direction::out)
+      names += (names.empty() ? "" : ", ") + std::string(l->name);
+  return names;
 }
 
 }  // namespace
@@ -75,8 +70,7 @@ std::string parse_signal_at(const std::string& text, SignalAt& at) {
   if (at.signal == 0) return form + ": unknown signal '" + sig + "' (TERM, HUP, INT or a number)";
   if (!parse_event(event, at))
     return form + ": unknown event '" + event +
-           "' (LINE-rise or LINE-fall, LINE one of reset, SCL, SDA, clock, data_enable, "
-           "write_data, mhz_enable, p09, p16; or page-byte)";
+           "' (LINE-rise or LINE-fall, LINE one of " + output_names() + "; or page-byte)";
   return {};
 }
 
@@ -90,7 +84,8 @@ void SignalTrigger::event() {
 // byte, where the adapter releases SDA while SCL is high and the EEPROM holds the line low to
 // acknowledge. Bits are taken at SCL's rise; a byte ends with the fall of its ninth clock.
 void SignalTrigger::bus(bool scl, bool sda) {
-  const bool was_scl = (data_ & line_scl) != 0, was_sda = (data_ & line_sda) != 0;
+  const bool was_scl = adapter::level_in(adapter::scl, data_);
+  const bool was_sda = adapter::level_in(adapter::sda, data_);
   if (scl && was_scl && sda != was_sda) {
     if (in_frame_ && bit_ == 9) return;
     in_frame_ = !sda;
@@ -117,11 +112,11 @@ void SignalTrigger::bus(bool scl, bool sda) {
 
 void SignalTrigger::lines(std::uint64_t t, std::uint8_t data, std::uint8_t control) {
   (void)t;
-  bus((data & line_scl) != 0, (data & line_sda) != 0);
+  bus(adapter::level_in(adapter::scl, data), adapter::level_in(adapter::sda, data));
   if (!at_.page_byte) {
-    const std::uint8_t was = at_.control ? control_ : data_;
-    const std::uint8_t now = at_.control ? control : data;
-    const bool before = (was & at_.line) != 0, after = (now & at_.line) != 0;
+    const bool in_control = at_.line->reg == adapter::control_register;
+    const bool before = adapter::level_in(*at_.line, in_control ? control_ : data_);
+    const bool after = adapter::level_in(*at_.line, in_control ? control : data);
     if (before != after && after == at_.rising) event();
   }
   data_ = data;

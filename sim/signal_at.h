@@ -18,8 +18,7 @@ namespace sim {
 struct SignalAt {
   int signal = 0;
   bool page_byte = false;  // else a line's edge
-  bool control = false;    // the line is in the control register (p16), else the data register
-  std::uint8_t line = 0;   // its bit
+  const adapter::Line* line = nullptr;  // an output line
   bool rising = true;
   unsigned count = 0;
 };

@@ -8,17 +8,29 @@ namespace sim {
 
 namespace {
 
+// A channel of the trace: the level of one line's pin.
 struct Signal {
   const char* name;
   char id;
+  const adapter::Line* line;
 };
 
-// In the order of the bits of VcdTrace::levels.
+// In the order of the bits of VcdTrace::levels. SDA is the bus as the EEPROM sees it, sda_out
+// the adapter's own driver; pin10 and pin11 are the inputs as they arrive.
 constexpr Signal signals[] = {
-    {"SCL", '!'},        {"SDA", '"'},        {"reset", '#'},   {"clock", '$'},
-    {"write_data", '%'}, {"data_enable", '&'}, {"mhz_enable", '\''}, {"p09", '('},
-    {"p16", ')'},        {"power", '*'},      {"pin10", '+'},   {"pin11", ','},
-    {"sda_out", '-'},
+    {"SCL", '!', &adapter::scl},
+    {"SDA", '"', &adapter::sda_in},
+    {"reset", '#', &adapter::reset},
+    {"clock", '$', &adapter::clock},
+    {"write_data", '%', &adapter::write_data},
+    {"data_enable", '&', &adapter::data_enable},
+    {"mhz_enable", '\'', &adapter::mhz_enable},
+    {"p09", '(', &adapter::p09},
+    {"p16", ')', &adapter::p16},
+    {"power", '*', &adapter::power},
+    {"pin10", '+', &adapter::sda_in},
+    {"pin11", ',', &adapter::decoder_data},
+    {"sda_out", '-', &adapter::sda},
 };
 constexpr int used_signals = sizeof signals / sizeof signals[0];
 
@@ -37,24 +49,14 @@ VcdTrace::VcdTrace(const std::string& path) : path_(path) {
 VcdTrace::~VcdTrace() { close(last_); }
 
 std::uint16_t VcdTrace::levels(std::uint8_t data, std::uint8_t control, std::uint8_t status) {
-  const bool level[used_signals] = {
-      (data & line_scl) != 0,
-      (status & status_pin10) != 0,
-      (data & line_reset) != 0,
-      (data & line_clock) != 0,
-      (data & line_write_data) != 0,
-      (data & line_data_enable) != 0,
-      (data & line_mhz_enable) != 0,
-      (data & line_p09) != 0,
-      (control & line_p16) != 0,
-      (status & status_power) != 0,
-      (status & status_pin10) != 0,
-      (status & status_pin11_inv) == 0,
-      (data & line_sda) != 0,
-  };
   std::uint16_t bits = 0;
-  for (int i = 0; i < used_signals; ++i)
-    if (level[i]) bits = static_cast<std::uint16_t>(bits | (1u << i));
+  for (int i = 0; i < used_signals; ++i) {
+    const adapter::Line& l = *signals[i].line;
+    const std::uint8_t reg = l.reg == adapter::data_register     ? data
+                             : l.reg == adapter::control_register ? control
+                                                                  : status;
+    if (adapter::level_in(l, reg)) bits = static_cast<std::uint16_t>(bits | (1u << i));
+  }
   return bits;
 }
 

@@ -535,6 +535,54 @@ TEST_F(ChipTest, StuckBitsHoldWhateverIsWrittenOrStored) {
   EXPECT_EQ(read(1, true, 0x10), std::vector<std::uint8_t>{0xAF});
 }
 
+// The stop path's end of an access: a page cut short at any byte or bit is dropped, not written,
+// and the bus is released; where the pager has the bus, nothing is touched.
+TEST_F(ChipTest, RestDropsAnOpenPageAndReleasesTheBus) {
+  const auto p = pattern(0);
+  struct Case {
+    const char* what;
+    int bytes;  // whole data bytes sent before the cut
+    int bits;   // then bits of the next one
+    bool acked;  // the cut falls in the acknowledge clock of the last byte
+  };
+  const Case cases[] = {
+      {"after the word address", 0, 0, false},
+      {"inside the third data byte", 2, 5, false},
+      {"in the acknowledge of the fifth data byte", 5, 0, true},
+  };
+  for (const Case& c : cases) {
+    pageopen = 1;
+    dummy_wr(0, 0x40);
+    for (int k = 0; k < c.bytes; ++k) {
+      wr_8bits(0x00);
+      if (!c.acked || k + 1 < c.bytes) ack_in();
+    }
+    for (int b = 0; b < c.bits; ++b) {
+      clr_sda();
+      set_scl();
+      clr_scl();
+    }
+    if (c.acked) set_scl();  // the EEPROM holds SDA low for its acknowledge
+    e2rest();
+    pageopen = 0;
+    EXPECT_NE(rig.adapter.data & sim::line_reset, 0) << c.what;
+    EXPECT_NE(rig.adapter.data & sim::line_scl, 0) << c.what;
+    EXPECT_NE(rig.adapter.data & sim::line_sda, 0) << c.what;
+    wait_ms(5);
+    EXPECT_EQ(std::memcmp(chip.memory + 0x40, p.data() + 0x40, 8), 0) << c.what;
+    ini_pin();
+  }
+  // The pager's bus: reset high, no line changes.
+  release_pin();
+  const std::uint8_t data = rig.adapter.data;
+  record();
+  pageopen = 1;
+  e2rest();
+  pageopen = 0;
+  EXPECT_TRUE(wire.writes.empty());
+  EXPECT_EQ(rig.adapter.data, data);
+}
+
 TEST_F(ChipTest, ResetHighHandsTheBusBackMidTransfer) {
   const auto p = pattern(0);
   dummy_wr(0, 0x60);

@@ -9,6 +9,7 @@
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "console/adapter_lines.h"
 #include "tests/support/rig.h"
 
 namespace {
@@ -18,30 +19,29 @@ using rig::RigTest;
 struct LineOp {
   const char* name;
   void (*op)();
-  std::uint16_t reg;
-  std::uint8_t mask;
+  const adapter::Line& line;
   bool sets;
 };
 
 const LineOp line_ops[] = {
-    {"set_reset", set_reset, 0x378, 0x01, true},
-    {"clr_reset", clr_reset, 0x378, 0x01, false},
-    {"set_scl", set_scl, 0x378, 0x02, true},
-    {"clr_scl", clr_scl, 0x378, 0x02, false},
-    {"set_sda", set_sda, 0x378, 0x04, true},
-    {"clr_sda", clr_sda, 0x378, 0x04, false},
-    {"set_clock", set_clock, 0x378, 0x08, true},
-    {"clr_clock", clr_clock, 0x378, 0x08, false},
-    {"set_data_enable", set_data_enable, 0x378, 0x10, true},
-    {"clr_data_enable", clr_data_enable, 0x378, 0x10, false},
-    {"set_write_data", set_write_data, 0x378, 0x20, true},
-    {"clr_write_data", clr_write_data, 0x378, 0x20, false},
-    {"set_mhz_enable", set_mhz_enable, 0x378, 0x40, true},
-    {"clr_mhz_enable", clr_mhz_enable, 0x378, 0x40, false},
-    {"set_p09", set_p09, 0x378, 0x80, true},
-    {"clr_p09", clr_p09, 0x378, 0x80, false},
-    {"set_p16", set_p16, 0x37A, 0x04, true},
-    {"clr_p16", clr_p16, 0x37A, 0x04, false},
+    {"set_reset", set_reset, adapter::reset, true},
+    {"clr_reset", clr_reset, adapter::reset, false},
+    {"set_scl", set_scl, adapter::scl, true},
+    {"clr_scl", clr_scl, adapter::scl, false},
+    {"set_sda", set_sda, adapter::sda, true},
+    {"clr_sda", clr_sda, adapter::sda, false},
+    {"set_clock", set_clock, adapter::clock, true},
+    {"clr_clock", clr_clock, adapter::clock, false},
+    {"set_data_enable", set_data_enable, adapter::data_enable, true},
+    {"clr_data_enable", clr_data_enable, adapter::data_enable, false},
+    {"set_write_data", set_write_data, adapter::write_data, true},
+    {"clr_write_data", clr_write_data, adapter::write_data, false},
+    {"set_mhz_enable", set_mhz_enable, adapter::mhz_enable, true},
+    {"clr_mhz_enable", clr_mhz_enable, adapter::mhz_enable, false},
+    {"set_p09", set_p09, adapter::p09, true},
+    {"clr_p09", clr_p09, adapter::p09, false},
+    {"set_p16", set_p16, adapter::p16, true},
+    {"clr_p16", clr_p16, adapter::p16, false},
 };
 
 TEST_F(RigTest, EachLineOperationChangesOnlyItsOwnBit) {
@@ -50,10 +50,13 @@ TEST_F(RigTest, EachLineOperationChangesOnlyItsOwnBit) {
       rig.adapter.data = start;
       rig.adapter.control = start;
       l.op();
-      const std::uint8_t changed = l.sets ? static_cast<std::uint8_t>(start | l.mask)
-                                          : static_cast<std::uint8_t>(start & ~l.mask);
-      EXPECT_EQ(rig.adapter.data, l.reg == 0x378 ? changed : start) << l.name;
-      EXPECT_EQ(rig.adapter.control, l.reg == 0x37A ? changed : start) << l.name;
+      const std::uint8_t mask = l.line.mask();
+      const std::uint8_t changed = l.sets ? static_cast<std::uint8_t>(start | mask)
+                                          : static_cast<std::uint8_t>(start & ~mask);
+      EXPECT_EQ(rig.adapter.data, l.line.reg == adapter::data_register ? changed : start)
+          << l.name;
+      EXPECT_EQ(rig.adapter.control, l.line.reg == adapter::control_register ? changed : start)
+          << l.name;
     }
   }
 }
@@ -159,10 +162,8 @@ TEST_F(RigTest, StartUpRestsTheLinesAtSpeedZeroBeforeTheDefaultsLoad) {
   rig.adapter.data = 0x00;
   rig.adapter.control = 0xFF;
   EXPECT_THROW(k40eedi(), platform::KeysExhausted);
-  // reset high, SCL high, SDA high, clock low, data_enable high, write_data high, mhz_enable low,
-  // p09 high; p16 low.
-  EXPECT_EQ(rig.adapter.data, 0xB7);
-  EXPECT_EQ(rig.adapter.control & 0x04, 0);
+  EXPECT_EQ(rig.adapter.data, adapter::rest_of(adapter::data_register));
+  EXPECT_EQ(rig.adapter.control & adapter::p16.mask(), 0);
   // reset_5001 (49 + 100 x 11931 counts) and release_pin (two SCL and two SDA changes), all at
   // "High 1", three passes per count.
   EXPECT_EQ(platform::delay_stats().loop_passes, 3u * (49u + 100u * 11931u + 2u * 32u + 2u * 16u));

@@ -456,6 +456,22 @@ TEST_F(PcfTest, AResetAbandonsATransferAndTheNextOneWorks) {
   EXPECT_EQ(cmp38(rarray2, chip.array[1]), 1);
 }
 
+// The stop path's rest: from any levels, at once, mhz_enable first; the bus lines keep theirs.
+TEST_F(PcfTest, RestPutsTheDecodersLinesAtRestAtOnceEndingAPulseFirst) {
+  for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x5A}}) {
+    rig.adapter.data = start;
+    rig.adapter.control = start;
+    record();
+    rest_5001();
+    expect_rest_levels("rest_5001");
+    EXPECT_EQ(rig.adapter.data & (sim::line_reset | sim::line_scl | sim::line_sda),
+              start & (sim::line_reset | sim::line_scl | sim::line_sda));
+    EXPECT_EQ(rig.clock.now(), t_before) << "no wait";
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.front().data & line_mhz_enable, 0) << "mhz_enable falls first";
+  }
+}
+
 TEST_F(PcfTest, TheChipDrivesPin11OnlyWhileReadingWithDataEnableLowAndPower) {
   auto pin11_low = [&] { return (rig.adapter.status() & sim::status_pin11_inv) != 0; };
   chip.array[0][0] = 1;

@@ -21,6 +21,7 @@
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
 #include "app/stop.h"
+#include "console/adapter_lines.h"
 #include "console/keys.h"
 #include "console/stop.h"
 #include "sim/pager.h"
@@ -35,10 +36,11 @@ namespace {
 using Image = std::array<std::uint8_t, 256>;
 using Arrays = std::array<std::array<std::uint8_t, 38>, 3>;
 
-// The adapter at rest: reset, SCL, SDA, data_enable, write_data and p09 high; clock and
-// mhz_enable low; p16 low. The array programmer leaves D0-D2 as the port had them (low here).
-constexpr std::uint8_t rest_data = 0xB7, rest_data_5001 = 0xB0, rest_control = 0x00;
-constexpr std::uint8_t bus_lines = 0x07;
+// The adapter at rest. The array programmer leaves the bus lines as the port had them (low here).
+constexpr std::uint8_t bus_lines = adapter::reset.mask() | adapter::scl.mask() | adapter::sda.mask();
+constexpr std::uint8_t rest_data = adapter::rest_of(adapter::data_register);
+constexpr std::uint8_t rest_data_5001 = rest_data & ~bus_lines;
+constexpr std::uint8_t rest_control = adapter::rest_of(adapter::control_register);
 
 const char* const cut_write = "interrupted during the write: the pager may hold a partial configuration";
 const char* const cut_verify = "interrupted while the write was being checked";

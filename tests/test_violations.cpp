@@ -150,7 +150,7 @@ struct Bus {
   std::uint64_t put(std::uint8_t value, std::uint64_t hold_ns = ample_ns) {
     data = value;
     const std::uint64_t t = rig.clock.now();
-    rig.adapter.out(0x378, data);
+    rig.adapter.out(adapter::data_register, data);
     rig.clock.t += hold_ns;
     return t;
   }
@@ -381,7 +381,7 @@ const FaultCase fault_cases[] = {
     {"APulseWhileTheDecoderIsHeldInReset",
      [](Bus& b) {
        b.line(line_p09, false);
-       b.rig.adapter.out(0x37A, line_p16);
+       b.rig.adapter.out(adapter::control_register, line_p16);
        b.line(line_mhz_enable, true, 1000);
        b.line(line_mhz_enable, false);
        return 0;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # build/k40eedi on the stand-in for libieee1284, up to its screen: --help and --version touch no
 # port, an unknown option is a usage error, the default port is the one at 0x378 (else the first
-# listed), --port picks another, --list-ports lists them, and each refusal of the port (none found,
-# no permission, busy) has its message and exit status before any screen. The stand-in provides
-# every libieee1284 function that k40eedi calls.
+# listed), --port picks another, --list-ports lists them, only ports that the kernel lists (with a
+# ppdev device) count, and each refusal of the port (none found, no permission, busy) has its
+# message and exit status before any screen. The stand-in provides every libieee1284 function
+# that k40eedi calls.
 source "$(dirname "$0")/lib.sh"
 
 log="$work/calls.log"
@@ -95,6 +96,24 @@ run K40_STANDIN_PORTS= -- --list-ports
 [ "$status" = 1 ] && [[ "$err" == "k40eedi: no parallel port found;"* ]] ||
   fail "--list-ports without a port: status $status, $err"
 
+# Without ppdev libieee1284 offers its guesses of the usual addresses on /dev/port: they are no
+# ports, for the list and the default alike, and nothing is opened.
+guesses="0x378=0x378:/dev/port 0x278=0x278:/dev/port 0x3bc=0x3bc:/dev/port"
+missing="k40eedi: no parallel port found; connect the programming adapter to a parallel port and \
+load the kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated pager)"
+for args in "--list-ports" "" "5001" "--port 0x378"; do
+  # shellcheck disable=SC2086
+  run K40_STANDIN_PORTS="$guesses" -- $args
+  expect 1 "" "$missing"
+  [ "$(calls)" = "find_ports free_ports" ] || fail "'$args' on the guesses: $(calls)"
+done
+# Beside a kernel's port they are left out, and so is a port without a device file.
+run K40_STANDIN_PORTS="0x378=0x378:/dev/port parport1=0xd010 parport3=0x3bc:" -- --list-ports
+expect 0 "parport1  base 0xd010   /dev/parport1  (the default)" ""
+run K40_STANDIN_PORTS="0x378=0x378:/dev/port parport1=0xd010" -- --port 0x378
+expect 1 "" "k40eedi: no parallel port named 0x378; the ports found: parport1 \
+(k40eedi --list-ports shows them)"
+
 # The port opened: by default the one at 0x378 even when listed second, else the first listed;
 # --port names another. Each run reaches the editor and ends normally.
 try_port() {  # try_port PORTS WANT [ARGUMENT...]
@@ -114,5 +133,6 @@ try_port "parport1=0x278 parport0=0x378" parport0
 try_port "parport1=0xd010 parport2=0xd020" parport1
 try_port "parport0=0x378 parport1=0xd010" parport1 --port parport1
 try_port "parport0=0x378 parport1=0xd010" parport1 --port=parport1 500
+try_port "0x378=0x378:/dev/port parport1=0xd010" parport1
 ! grep "^misuse" "$log" || fail "k40eedi used libieee1284 against its manual"
 echo "ok"

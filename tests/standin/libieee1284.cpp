@@ -4,8 +4,11 @@
 // against the simulated pager, and gives the failures a real port can have. It is set up by the
 // environment:
 //
-//   K40_STANDIN_PORTS   the ports found, as NAME=BASE words ("parport1=0xd010 parport0=0x378");
-//                       unset: parport0 at 0x378; empty: no port at all
+//   K40_STANDIN_PORTS   the ports found, as NAME=BASE or NAME=BASE:FILE words ("parport1=0xd010
+//                       parport0=0x378"); FILE is the port's file name, /dev/NAME where it is not
+//                       given, none where it is empty. "0x378=0x378:/dev/port" is a port as the
+//                       library offers it without ppdev: its guess of an address on /dev/port.
+//                       Unset: parport0 at 0x378; empty: no port at all
 //   K40_STANDIN_REFUSE  "open": ieee1284_open fails, permission denied (E1284_SYS, EACCES);
 //                       "claim": ieee1284_claim fails, the port busy (E1284_SYS, EBUSY)
 //   K40_STANDIN_PAGER   the pager's memory file, as k40eedi-sim --pager FILE: made with the
@@ -17,7 +20,7 @@
 //                       that the manual does not allow (the lines of an unclaimed port, a port
 //                       opened twice, a port of a freed list)
 //
-// The pager sits behind whichever port is opened. Every port's device file is /dev/NAME.
+// The pager sits behind whichever port is opened.
 #include <ieee1284.h>
 
 #include <cerrno>
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "console/adapter_lines.h"
 #include "console/platform.h"
 #include "sim/adapter.h"
 #include "sim/factory.h"
@@ -40,7 +44,6 @@
 
 namespace {
 
-constexpr std::uint16_t data_register = 0x378, control_register = 0x37A;
 // The five status lines and the four control lines, as the manual lists them.
 constexpr int status_lines = S1284_NFAULT | S1284_SELECT | S1284_PERROR | S1284_NACK | S1284_BUSY;
 constexpr int control_lines = C1284_NSTROBE | C1284_NAUTOFD | C1284_NINIT | C1284_NSELECTIN;
@@ -132,10 +135,11 @@ struct Machine {
       if (eq == std::string::npos) give_up("K40_STANDIN_PORTS: '" + word + "' is not NAME=BASE");
       auto p = std::make_unique<Port>();
       p->name = word.substr(0, eq);
-      p->filename = "/dev/" + p->name;
+      const auto colon = word.find(':', eq);
+      p->filename = colon == std::string::npos ? "/dev/" + p->name : word.substr(colon + 1);
       p->pub.name = p->name.c_str();
-      p->pub.base_addr = std::strtoul(word.c_str() + eq + 1, nullptr, 0);
-      p->pub.filename = p->filename.c_str();
+      p->pub.base_addr = std::strtoul(word.substr(eq + 1, colon - eq - 1).c_str(), nullptr, 0);
+      p->pub.filename = p->filename.empty() ? nullptr : p->filename.c_str();
       ports.push_back(std::move(p));
     }
   }
@@ -256,18 +260,18 @@ void ieee1284_release(parport* pub) {
 // registers, which the manual's S1284_INVERTED and C1284_INVERTED convert to and from.
 int ieee1284_read_status(parport* pub) {
   if (usable(pub, "read_status", true) == nullptr) return E1284_INVALIDPORT;
-  return (machine().bench->adapter.in(0x379) ^ S1284_INVERTED) & status_lines;
+  return (machine().bench->adapter.in(adapter::status_register) ^ S1284_INVERTED) & status_lines;
 }
 
 void ieee1284_write_data(parport* pub, unsigned char dt) {
   if (usable(pub, "write_data", true) == nullptr) return;
-  machine().bench->adapter.out(data_register, dt);
+  machine().bench->adapter.out(adapter::data_register, dt);
 }
 
 void ieee1284_write_control(parport* pub, unsigned char ct) {
   if (usable(pub, "write_control", true) == nullptr) return;
   if ((ct & ~control_lines) != 0) log("misuse: write_control with bits that are no lines");
-  machine().bench->adapter.out(control_register,
+  machine().bench->adapter.out(adapter::control_register,
                                static_cast<std::uint8_t>((ct & control_lines) ^ C1284_INVERTED));
 }
 
