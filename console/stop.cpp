@@ -10,16 +10,22 @@ namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t hangup_or_term = 0;  // SIGTERM or SIGHUP, the later one
+volatile std::sig_atomic_t hangup_or_term = 0;  // a stop signal but SIGINT, the latest one
 volatile std::sig_atomic_t interrupt = 0;       // SIGINT
 volatile std::sig_atomic_t ctrl_c = 0;
 volatile std::sig_atomic_t input_end = 0;
 volatile std::sig_atomic_t thrown = 0;
 
+void (*interrupt_told)() = nullptr;  // tell_interrupt's callback
+bool told = false;                    // it has been called
+bool suspend_held = false;            // the job-control stops are blocked outside key waits
+int key_waits = 0;                    // KeyWait objects alive
+
 void (*crash_rest)() = nullptr;
 void (*crash_restore)() = nullptr;
 
-constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr int suspend_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void on_stop_signal(int sig) {
@@ -50,6 +56,13 @@ void handle(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+void mask_suspend(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : suspend_signals) sigaddset(&set, sig);
+  sigprocmask(how, &set, nullptr);
+}
+
 [[noreturn]] void stop(int sig, StopCause cause) {
   thrown = 1;
   throw Stopped{sig, cause};
@@ -59,11 +72,32 @@ void handle(int sig, void (*handler)(int)) {
 
 void catch_stop_signals() {
   for (int sig : stop_signals) handle(sig, on_stop_signal);
+  suspend_held = true;
+  if (key_waits == 0) mask_suspend(SIG_BLOCK);
 }
 
 void release_stop_signals() {
   for (int sig : stop_signals) handle(sig, SIG_DFL);
+  suspend_held = false;
+  mask_suspend(SIG_UNBLOCK);
 }
+
+void ignore_broken_pipe() { handle(SIGPIPE, SIG_IGN); }
+
+KeyWait::KeyWait() {
+  if (key_waits++ == 0 && suspend_held) mask_suspend(SIG_UNBLOCK);
+}
+
+KeyWait::~KeyWait() {
+  if (--key_waits == 0 && suspend_held) mask_suspend(SIG_BLOCK);
+}
+
+void tell_interrupt(void (*told_by)()) {
+  interrupt_told = told_by;
+  told = false;
+}
+
+bool interrupted() { return interrupt != 0; }
 
 void note_ctrl_c() { ctrl_c = 1; }
 void note_input_end() { input_end = 1; }
@@ -72,6 +106,10 @@ void check_stop() {
   if (thrown != 0) return;
   if (const int sig = hangup_or_term; sig != 0) stop(sig, StopCause::signal);
   if (input_end != 0) stop(SIGHUP, StopCause::input_ended);
+  if (interrupt != 0 && interrupt_told != nullptr && !told) {
+    told = true;
+    interrupt_told();
+  }
 }
 
 void check_stop_at_key_wait() {
@@ -96,6 +134,8 @@ void reset_stop() {
   ctrl_c = 0;
   input_end = 0;
   thrown = 0;
+  interrupt_told = nullptr;
+  told = false;
 }
 
 }  // namespace platform

@@ -8,9 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +27,7 @@
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
+#include "tests/support/trace_levels.h"
 
 namespace {
 
@@ -173,6 +172,10 @@ TEST(Stop, ASignalDuringAWriteLeavesTheAdapterAtRestAndNoPartialPage) {
       {"TERM at the third rise of mhz_enable", "TERM:mhz_enable-rise:3", 143, cut_write, 32, 1},
       {"TERM at the fifth rise of mhz_enable", "TERM:mhz_enable-rise:5", 143, cut_write, 32, 2},
       {"TERM in the read-back", "TERM:SCL-rise:3000", 143, cut_verify, 32, 3},
+      {"QUIT at the 40th page-write byte", "QUIT:page-byte:40", 131, cut_write, 4, 0},
+      {"USR1 at the 40th page-write byte", "USR1:page-byte:40", 138, cut_write, 4, 0},
+      {"USR2 at the third rise of mhz_enable", "USR2:mhz_enable-rise:3", 140, cut_write, 32, 1},
+      {"ALRM in the read-back", "ALRM:SCL-rise:3000", 142, cut_verify, 32, 3},
       {"INT at the 40th page-write byte", "INT:page-byte:40", 130, nullptr, 32, 3},
       {"TERM in the start-up reset", "TERM:p09-rise:1", 143, nullptr, 0, 0},
   };
@@ -206,21 +209,6 @@ TEST(Stop, ASignalDuringAWriteLeavesTheAdapterAtRestAndNoPartialPage) {
   }
 }
 
-// The last level of every line in a trace file.
-std::map<std::string, char> final_levels(const std::string& path) {
-  std::ifstream in(path);
-  std::map<char, std::string> name_of;
-  std::map<std::string, char> level;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string w, size, id, name;
-    if (line.rfind("$var", 0) == 0 && (words >> w >> w >> size >> id >> name)) name_of[id[0]] = name;
-    if (line.size() == 2 && (line[0] == '0' || line[0] == '1')) level[name_of[line[1]]] = line[0];
-  }
-  return level;
-}
-
 TEST(Stop, TheTraceOfAStoppedWriteEndsWithEveryLineAtRest) {
   StopSignals handlers;
   const std::string path = std::string(K40_BINARY_DIR) + "/test_stop_trace.vcd";
@@ -231,13 +219,8 @@ TEST(Stop, TheTraceOfAStoppedWriteEndsWithEveryLineAtRest) {
   s.keyboard.keys({key::f1});
   EXPECT_EQ(s.run().status, 143);
   ASSERT_TRUE(trace.close(s.rig.clock.now()));
-  const std::map<std::string, char> rest = {
-      {"SCL", '1'},         {"SDA", '1'},        {"reset", '1'}, {"clock", '0'},
-      {"write_data", '1'},  {"data_enable", '1'}, {"mhz_enable", '0'}, {"p09", '1'},
-      {"p16", '0'},         {"sda_out", '1'},    {"pin10", '1'}, {"power", '1'},
-  };
-  const auto levels = final_levels(path);
-  for (const auto& [name, want] : rest) {
+  const auto levels = rig::final_levels(path);
+  for (const auto& [name, want] : rig::trace_at_rest) {
     ASSERT_EQ(levels.count(name), 1u) << name;
     EXPECT_EQ(levels.at(name), want) << name;
   }
@@ -416,6 +399,53 @@ TEST(CtrlC, TypedDuringATransferActsAfterTheOutcome) {
       EXPECT_EQ(s.pages_written(), 32);
       EXPECT_EQ(s.arrays_written(), 3);
     }
+  }
+}
+
+// ---- job control ----
+
+bool blocked(int sig) {
+  sigset_t set;
+  sigprocmask(SIG_BLOCK, nullptr, &set);
+  return sigismember(&set, sig) == 1;
+}
+
+// Notes at each rise of mhz_enable whether a job-control stop would take effect there.
+struct PulseSeesStops : sim::Chip {
+  int pulses = 0, let_through = 0;
+  bool was = false;
+  void lines(std::uint64_t, std::uint8_t data, std::uint8_t) override {
+    const bool now = (data & sim::line_mhz_enable) != 0;
+    if (now && !was) {
+      ++pulses;
+      for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU})
+        if (!blocked(sig)) ++let_through;
+    }
+    was = now;
+  }
+};
+
+// A stop (SIGTSTP, SIGTTIN, SIGTTOU) is held back while the lines change, so that the process
+// never stops in the middle of a programming pulse, and let through where a key is awaited; the
+// signals are as before once the handlers are released.
+TEST(JobControl, AStopIsHeldBackDuringATransferAndLetThroughAtTheKeyWait) {
+  for (bool array_programmer : {false, true}) {
+    SCOPED_TRACE(array_programmer ? "array programmer" : "editor");
+    {
+      StopSignals handlers;
+      Session s;
+      PulseSeesStops pulse;
+      s.rig.adapter.chips.push_back(&pulse);
+      std::vector<bool> held_at_keys;
+      auto look = [&] { held_at_keys.push_back(blocked(SIGTSTP) || blocked(SIGTTIN) || blocked(SIGTTOU)); };
+      s.keyboard.then(look).keys({key::f1}).then(look).keys({platform::ctrl_c_key});
+      EXPECT_EQ(s.run(array_programmer).status, 130);
+      EXPECT_GT(pulse.pulses, 0);
+      EXPECT_EQ(pulse.let_through, 0);
+      EXPECT_EQ(held_at_keys, std::vector<bool>({false, false}));
+      EXPECT_TRUE(blocked(SIGTSTP));  // between key waits
+    }
+    EXPECT_FALSE(blocked(SIGTSTP) || blocked(SIGTTIN) || blocked(SIGTTOU));
   }
 }
 
