@@ -18,14 +18,17 @@ volatile std::sig_atomic_t thrown = 0;
 
 void (*interrupt_told)() = nullptr;  // tell_interrupt's callback
 bool told = false;                    // it has been called
-bool suspend_held = false;            // the job-control stops are blocked outside key waits
+volatile std::sig_atomic_t suspend_asked = 0;  // SIGTSTP came while it was held back
+bool suspend_held = false;            // job-control stops are held back outside key waits
 int key_waits = 0;                    // KeyWait objects alive
+struct sigaction suspend_action {};   // SIGTSTP's action before ours: the front end's or the default
 
 void (*crash_rest)() = nullptr;
 void (*crash_restore)() = nullptr;
 
 constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
-constexpr int suspend_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// The terminal's stops of a program in the background; SIGTSTP is caught instead of blocked (below).
+constexpr int tty_stop_signals[] = {SIGTTIN, SIGTTOU};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void on_stop_signal(int sig) {
@@ -56,11 +59,36 @@ void handle(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
-void mask_suspend(int how) {
+void on_suspend(int) { suspend_asked = 1; }
+
+// SIGTSTP is recorded by a handler, not blocked, while it is held back: ncurses sets it to be
+// ignored for the length of every screen update, which would discard a blocked one, and puts back
+// whatever action it found. SIGTTIN and SIGTTOU are blocked, so that a program in the background
+// writes its progress and reads nothing instead of stopping.
+void hold_suspend() {
+  struct sigaction sa {};
+  sa.sa_handler = on_suspend;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : suspend_signals) sigaddset(&set, sig);
-  sigprocmask(how, &set, nullptr);
+  for (int sig : tty_stop_signals) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The action before ours back, and a SIGTSTP that was held back handed to it: the front end's
+// handler suspends the terminal as well, the default action stops the process.
+void let_suspend() {
+  sigaction(SIGTSTP, &suspend_action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : tty_stop_signals) sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  if (suspend_asked != 0) {
+    suspend_asked = 0;
+    std::raise(SIGTSTP);
+  }
 }
 
 [[noreturn]] void stop(int sig, StopCause cause) {
@@ -72,24 +100,27 @@ void mask_suspend(int how) {
 
 void catch_stop_signals() {
   for (int sig : stop_signals) handle(sig, on_stop_signal);
+  if (suspend_held) return;
+  sigaction(SIGTSTP, nullptr, &suspend_action);
   suspend_held = true;
-  if (key_waits == 0) mask_suspend(SIG_BLOCK);
+  if (key_waits == 0) hold_suspend();
 }
 
 void release_stop_signals() {
   for (int sig : stop_signals) handle(sig, SIG_DFL);
+  if (!suspend_held) return;
   suspend_held = false;
-  mask_suspend(SIG_UNBLOCK);
+  if (key_waits == 0) let_suspend();
 }
 
 void ignore_broken_pipe() { handle(SIGPIPE, SIG_IGN); }
 
 KeyWait::KeyWait() {
-  if (key_waits++ == 0 && suspend_held) mask_suspend(SIG_UNBLOCK);
+  if (key_waits++ == 0 && suspend_held) let_suspend();
 }
 
 KeyWait::~KeyWait() {
-  if (--key_waits == 0 && suspend_held) mask_suspend(SIG_BLOCK);
+  if (--key_waits == 0 && suspend_held) hold_suspend();
 }
 
 void tell_interrupt(void (*told_by)()) {
@@ -136,6 +167,7 @@ void reset_stop() {
   thrown = 0;
   interrupt_told = nullptr;
   told = false;
+  suspend_asked = 0;
 }
 
 }  // namespace platform

@@ -10,10 +10,11 @@
 // platform::Stopped, and does so only once: from then on every check lets the program through,
 // so that the adapter's lines can be brought to rest on the way out.
 //
-// While the stop signals are caught, the job-control stops (SIGTSTP, SIGTTIN, SIGTTOU) are held
-// back except during a key wait: a stop in the middle of a programming pulse would leave
-// mhz_enable high for as long as the program stays stopped. A stop that came during a transfer
-// takes effect at the next key wait, or when the signals are released.
+// While the stop signals are caught, a job-control stop is held back except during a key wait: a
+// stop in the middle of a programming pulse would leave mhz_enable high for as long as the program
+// stays stopped. SIGTSTP that came during a transfer takes effect at the next key wait, or when
+// the signals are released; SIGTTIN and SIGTTOU are blocked, so that a program in the background
+// writes its progress instead of stopping (and a read of the terminal there fails).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ struct Stopped {
 inline constexpr std::uint64_t stop_slice_ns = 1000000;
 
 // Handlers of the stop signals that record the signal, with the job-control stops held back; and
-// the default actions back, with a held job-control stop taking effect.
+// the default actions back, with a SIGTSTP held back taking effect.
 void catch_stop_signals();
 void release_stop_signals();
 

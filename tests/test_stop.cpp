@@ -410,42 +410,62 @@ bool blocked(int sig) {
   return sigismember(&set, sig) == 1;
 }
 
-// Notes at each rise of mhz_enable whether a job-control stop would take effect there.
+// The front end's own SIGTSTP handler (ncurses suspends the terminal in it): here it counts.
+volatile std::sig_atomic_t front_end_stops = 0;
+void front_end_stop(int) { front_end_stops = front_end_stops + 1; }
+
+// Notes at each rise of mhz_enable whether SIGTSTP has reached the front end, and whether the
+// terminal's stops would take effect there.
 struct PulseSeesStops : sim::Chip {
-  int pulses = 0, let_through = 0;
+  int pulses = 0, stops_seen = 0, let_through = 0;
   bool was = false;
   void lines(std::uint64_t, std::uint8_t data, std::uint8_t) override {
     const bool now = (data & sim::line_mhz_enable) != 0;
     if (now && !was) {
       ++pulses;
-      for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU})
-        if (!blocked(sig)) ++let_through;
+      stops_seen += front_end_stops;
+      if (!blocked(SIGTTIN) || !blocked(SIGTTOU)) ++let_through;
     }
     was = now;
   }
 };
 
-// A stop (SIGTSTP, SIGTTIN, SIGTTOU) is held back while the lines change, so that the process
-// never stops in the middle of a programming pulse, and let through where a key is awaited; the
-// signals are as before once the handlers are released.
-TEST(JobControl, AStopIsHeldBackDuringATransferAndLetThroughAtTheKeyWait) {
+// SIGTSTP in the middle of a programming pulse is held back and handed to the front end's own
+// handler at the key wait that follows the outcome; SIGTTIN and SIGTTOU are blocked while the
+// lines change and let through where a key is awaited. Released, the actions are as before.
+TEST(JobControl, AStopIsHeldBackDuringATransferAndTakenAtTheKeyWait) {
   for (bool array_programmer : {false, true}) {
     SCOPED_TRACE(array_programmer ? "array programmer" : "editor");
+    struct sigaction front_end {}, before {};
+    front_end.sa_handler = front_end_stop;
+    sigemptyset(&front_end.sa_mask);
+    sigaction(SIGTSTP, &front_end, &before);
+    front_end_stops = 0;
     {
       StopSignals handlers;
       Session s;
+      s.signal_at("TSTP:mhz_enable-rise:1");
       PulseSeesStops pulse;
       s.rig.adapter.chips.push_back(&pulse);
-      std::vector<bool> held_at_keys;
-      auto look = [&] { held_at_keys.push_back(blocked(SIGTSTP) || blocked(SIGTTIN) || blocked(SIGTTOU)); };
+      std::vector<int> stops_at_keys;
+      bool tty_stops_let_through = true;
+      auto look = [&] {
+        stops_at_keys.push_back(static_cast<int>(front_end_stops));
+        tty_stops_let_through = tty_stops_let_through && !blocked(SIGTTIN) && !blocked(SIGTTOU);
+      };
       s.keyboard.then(look).keys({key::f1}).then(look).keys({platform::ctrl_c_key});
       EXPECT_EQ(s.run(array_programmer).status, 130);
-      EXPECT_GT(pulse.pulses, 0);
+      EXPECT_TRUE(s.trigger->fired());
+      EXPECT_GT(pulse.pulses, 1);
+      EXPECT_EQ(pulse.stops_seen, 0);
       EXPECT_EQ(pulse.let_through, 0);
-      EXPECT_EQ(held_at_keys, std::vector<bool>({false, false}));
-      EXPECT_TRUE(blocked(SIGTSTP));  // between key waits
+      EXPECT_EQ(stops_at_keys, std::vector<int>({0, 1}));
+      EXPECT_TRUE(tty_stops_let_through);
     }
-    EXPECT_FALSE(blocked(SIGTSTP) || blocked(SIGTTIN) || blocked(SIGTTOU));
+    struct sigaction after {};
+    sigaction(SIGTSTP, &before, &after);
+    EXPECT_EQ(after.sa_handler, front_end_stop);
+    EXPECT_FALSE(blocked(SIGTTIN) || blocked(SIGTTOU));
   }
 }
 
