@@ -109,15 +109,17 @@ void progress(const char* stage_name) {
 constexpr int interrupted_status = 128 + SIGINT;
 
 const char* const interrupt_before = "interrupted: stopping before the pager is touched";
-const char* const interrupt_write = "interrupted: stopping once the write and its read-back have ended";
-const char* const interrupt_read = "interrupted: stopping once the read has ended; nothing will be saved";
+const char* const interrupt_write =
+    "interrupted: stopping once the write and its read-back have ended";
+const char* const interrupt_read =
+    "interrupted: stopping once the read has ended; nothing will be saved";
 const char* const interrupt_verify =
     "interrupted: stopping once the read has ended; nothing will be compared";
 const char* const interrupt_after = "interrupted: stopping";
 
 // Says once what SIGINT leads to: from the first check after it during a transfer, else from the
 // command's own test of it.
-void tell_interrupt() {
+void say_interrupted() {
   if (report.interrupt_told) return;
   report.interrupt_told = true;
   say(report.on_interrupt);
@@ -126,7 +128,7 @@ void tell_interrupt() {
 // A test between the steps of a command: true when SIGINT has come, which is then told.
 bool interrupted_here() {
   if (!platform::interrupted()) return false;
-  tell_interrupt();
+  say_interrupted();
   return true;
 }
 
@@ -478,7 +480,7 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
   NoKeys no_keys;
   platform::install(&no_keys, &platform::port(), &platform::clock());
   platform::catch_stop_signals();
-  platform::tell_interrupt(tell_interrupt);
+  platform::tell_interrupt(say_interrupted);
   Ending ending = run_guarded([&o] {
     if (interrupted_here()) return interrupted_status;
     // The editor's start-up: the adapter at rest at speed 0, then the defaults and the speed.

@@ -21,13 +21,13 @@ bool told = false;                    // it has been called
 volatile std::sig_atomic_t suspend_asked = 0;  // SIGTSTP came while it was held back
 bool suspend_held = false;            // job-control stops are held back outside key waits
 int key_waits = 0;                    // KeyWait objects alive
-struct sigaction suspend_action {};   // SIGTSTP's action before ours: the front end's or the default
+struct sigaction suspend_action {};   // SIGTSTP's action before ours: the front end's or SIG_DFL
 
 void (*crash_rest)() = nullptr;
 void (*crash_restore)() = nullptr;
 
 constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
-// The terminal's stops of a program in the background; SIGTSTP is caught instead of blocked (below).
+// The terminal's stops of a program in the background; SIGTSTP is caught instead (below).
 constexpr int tty_stop_signals[] = {SIGTTIN, SIGTTOU};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 

@@ -541,7 +541,8 @@ TEST_F(Batch, SigintLetsTheTransferEndAndEndsWith130) {
       "k40eedi-sim: interrupted: stopping once the read has ended; nothing will be saved\n";
   const std::string told_verify =
       "k40eedi-sim: interrupted: stopping once the read has ended; nothing will be compared\n";
-  const std::string told_before = "k40eedi-sim: interrupted: stopping before the pager is touched\n";
+  const std::string told_before =
+      "k40eedi-sim: interrupted: stopping before the pager is touched\n";
   const struct {
     const char* name;
     const char* at;
@@ -589,7 +590,8 @@ TEST_F(Batch, AClosedOutputNeverStopsATransfer) {
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
     ::close(pipe_ends[0]);
-    const pid_t pid = start_sim(dir, {"--fast", "--pager", "P", "--write", "CFG"}, pipe_ends[1], "");
+    const pid_t pid =
+        start_sim(dir, {"--fast", "--pager", "P", "--write", "CFG"}, pipe_ends[1], "");
     ::close(pipe_ends[1]);
     int raw = 0;
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
