@@ -16,12 +16,13 @@ volatile std::sig_atomic_t ctrl_c = 0;
 volatile std::sig_atomic_t input_end = 0;
 volatile std::sig_atomic_t thrown = 0;
 
-void (*interrupt_told)() = nullptr;  // tell_interrupt's callback
-bool told = false;                    // it has been called
 volatile std::sig_atomic_t suspend_asked = 0;  // SIGTSTP came while it was held back
-bool suspend_held = false;            // job-control stops are held back outside key waits
-int key_waits = 0;                    // KeyWait objects alive
-struct sigaction suspend_action {};   // SIGTSTP's action before ours: the front end's or SIG_DFL
+
+void (*interrupt_told)() = nullptr;  // tell_interrupt's callback
+bool told = false;                   // it has been called
+bool suspend_held = false;           // job-control stops are held back outside key waits
+int key_waits = 0;                   // KeyWait objects alive
+struct sigaction suspend_action {};  // SIGTSTP's action before ours: the front end's or SIG_DFL
 
 void (*crash_rest)() = nullptr;
 void (*crash_restore)() = nullptr;
@@ -69,7 +70,7 @@ void hold_suspend() {
   struct sigaction sa {};
   sa.sa_handler = on_suspend;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
+  sa.sa_flags = SA_RESTART;  // nothing waits for it: a held stop need not end a wait early
   sigaction(SIGTSTP, &sa, nullptr);
   sigset_t set;
   sigemptyset(&set);
