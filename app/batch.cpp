@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -75,6 +76,8 @@ struct Report {
   bool line_open = false;  // a progress line stands on a terminal without its newline
   const char* doing = "batch command";
   std::string differs;  // what a read-back found different
+  const char* on_interrupt = nullptr;  // what SIGINT leads to from here, as told
+  bool interrupt_told = false;
 };
 Report report;
 
@@ -99,6 +102,34 @@ void progress(const char* stage_name) {
     std::fprintf(report.err, "%s: %s: %s\n", report.program, report.doing, stage_name);
   }
   std::fflush(report.err);
+}
+
+// ---- SIGINT: as Ctrl-C in the editor, it lets a running transfer end ----
+
+constexpr int interrupted_status = 128 + SIGINT;
+
+const char* const interrupt_before = "interrupted: stopping before the pager is touched";
+const char* const interrupt_write =
+    "interrupted: stopping once the write and its read-back have ended";
+const char* const interrupt_read =
+    "interrupted: stopping once the read has ended; nothing will be saved";
+const char* const interrupt_verify =
+    "interrupted: stopping once the read has ended; nothing will be compared";
+const char* const interrupt_after = "interrupted: stopping";
+
+// Says once what SIGINT leads to: from the first check after it during a transfer, else from the
+// command's own test of it.
+void say_interrupted() {
+  if (report.interrupt_told) return;
+  report.interrupt_told = true;
+  say(report.on_interrupt);
+}
+
+// A test between the steps of a command: true when SIGINT has come, which is then told.
+bool interrupted_here() {
+  if (!platform::interrupted()) return false;
+  say_interrupted();
+  return true;
 }
 
 // The parts of a read-back that differ from what was sent, before the read side is restored:
@@ -286,8 +317,11 @@ int load_checked(const std::string& file, bool accept) {
 
 int write_command(const BatchOptions& o) {
   if (const int status = load_checked(o.write, o.accept); status >= 0) return status;
+  if (interrupted_here()) return interrupted_status;
   report.doing = "write";
+  report.on_interrupt = interrupt_write;
   const std::uint8_t r = seq_write(stage_shown);
+  report.on_interrupt = interrupt_after;
   if (r == transfer::no_power) return no_power();
   if (r <= encode::frames_34) return refused_address(r, "nothing was sent");
   if (r == transfer::failed) {
@@ -304,8 +338,12 @@ int read_command(const BatchOptions& o) {
     say(o.read + " exists; nothing was read. Add --force to replace it");
     return batch_status::refused;
   }
+  if (interrupted_here()) return interrupted_status;
   report.doing = "read";
+  report.on_interrupt = interrupt_read;
   if (seq_read(stage_shown) == transfer::no_power) return no_power();
+  if (interrupted_here()) return interrupted_status;
+  report.on_interrupt = interrupt_after;
   const int status = take_read_side("the pager's data", o.accept, batch_status::pager_failed,
                                     "nothing was saved");
   if (status >= 0) return status;
@@ -326,8 +364,12 @@ int verify_command(const BatchOptions& o) {
   if (const std::uint8_t r = seq_build(); r != encode::ok)
     return refused_address(r, "nothing was compared");
   const std::vector<Shown> sent = configuration_shown();
+  if (interrupted_here()) return interrupted_status;
   report.doing = "verify";
+  report.on_interrupt = interrupt_verify;
   if (seq_read(stage_shown) == transfer::no_power) return no_power();
+  if (interrupted_here()) return interrupted_status;
+  report.on_interrupt = interrupt_after;
   if (verifybuf() == 1 && cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
       cmp38(rarray3, warray3) == 1) {
     say("verified: the pager holds what " + o.verify + " writes");
@@ -359,7 +401,8 @@ int verify_command(const BatchOptions& o) {
 }
 
 // The batch commands read no keys. A stop signal is noticed at the next port write or delay
-// slice (console/stop.h) and ends the command there, with the adapter brought to rest.
+// slice (console/stop.h) and ends the command there, with the adapter brought to rest; SIGINT is
+// told there, and the command stops once its transfer has ended.
 class NoKeys : public platform::Frontend {
  public:
   std::uint16_t read_key() override { throw std::logic_error("a batch command reads no keys"); }
@@ -432,11 +475,14 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
   report.out = out;
   report.err = err;
   report.in_place = err_is_terminal;
+  report.on_interrupt = interrupt_before;
 
   NoKeys no_keys;
   platform::install(&no_keys, &platform::port(), &platform::clock());
   platform::catch_stop_signals();
-  const Ending ending = run_guarded([&o] {
+  platform::tell_interrupt(say_interrupted);
+  Ending ending = run_guarded([&o] {
+    if (interrupted_here()) return interrupted_status;
     // The editor's start-up: the adapter at rest at speed 0, then the defaults and the speed.
     reset_5001();
     release_pin();
@@ -452,8 +498,11 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
     reset_5001();
     return status;
   });
+  // Whatever the transfer ended in, SIGINT ends the program as Ctrl-C does.
+  if (!ending.stopped && interrupted_here()) ending.status = interrupted_status;
   end_progress_line();
   if (ending.stopped) say(stop_message(ending));
+  platform::tell_interrupt(nullptr);
   platform::release_stop_signals();
   const int status = ending.status;
   platform::install(nullptr, &platform::port(), &platform::clock());

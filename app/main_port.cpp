@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/parport.h"
+#include "console/stop.h"
 #include "console/terminal.h"
 
 namespace {
@@ -33,6 +34,7 @@ int list_ports() {
 
 int main(int argc, char* argv[]) {
   platform::set_program_name(k40::port_program);
+  platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   k40::PortOptions options;
   k40::BatchOptions batch;
   {

@@ -16,6 +16,7 @@
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
+#include "console/stop.h"
 #include "console/terminal.h"
 #include "sim/adapter.h"
 #include "sim/factory.h"
@@ -97,6 +98,7 @@ constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 
 int main(int argc, char* argv[]) {
   platform::set_program_name(sim::program);
+  platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   Simulation& s = simulation();
   k40::BatchOptions batch;
   {

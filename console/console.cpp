@@ -134,7 +134,12 @@ std::uint16_t kbd_read() {
     platform::check_stop_at_key_wait();
     platform::last_shown = platform::clock().now();
     f.present();
-    const std::uint16_t k = f.read_key();
+    std::uint16_t k = 0;
+    {
+      // A job-control stop held back during a transfer takes effect here, where no line changes.
+      const platform::KeyWait waiting;
+      k = f.read_key();
+    }
     if (k != platform::ctrl_c_key) return k;
     platform::note_ctrl_c();
   }

@@ -12,7 +12,15 @@ struct SignalName {
   int signal;
 };
 
-constexpr SignalName signal_names[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
+constexpr SignalName signal_names[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP},   {"INT", SIGINT},
+                                       {"QUIT", SIGQUIT}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
+                                       {"ALRM", SIGALRM}, {"TSTP", SIGTSTP}};
+
+std::string signal_list() {
+  std::string s;
+  for (const auto& n : signal_names) s += std::string(n.name) + ", ";
+  return s + "or a number";
+}
 
 bool parse_number(const std::string& s, unsigned long& n) {
   if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -67,7 +75,7 @@ std::string parse_signal_at(const std::string& text, SignalAt& at) {
     if (sig == s.name) at.signal = s.signal;
   if (at.signal == 0 && parse_number(sig, number) && number > 0 && number < 65)
     at.signal = static_cast<int>(number);
-  if (at.signal == 0) return form + ": unknown signal '" + sig + "' (TERM, HUP, INT or a number)";
+  if (at.signal == 0) return form + ": unknown signal '" + sig + "' (" + signal_list() + ")";
   if (!parse_event(event, at))
     return form + ": unknown event '" + event +
            "' (LINE-rise or LINE-fall, LINE one of " + output_names() + "; or page-byte)";

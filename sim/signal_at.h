@@ -2,10 +2,11 @@
 // an exact point of a transfer instead of at a moment that depends on timing: the third rise of
 // mhz_enable, say, or the acknowledge clock of the 40th data byte of the EEPROM's page writes.
 //
-// Written as "SIGNAL:EVENT:N": SIGNAL is TERM, HUP or INT (or a number); EVENT is a line and an
-// edge, "LINE-rise" or "LINE-fall", with LINE one of reset, SCL, SDA (the adapter's SDA driver),
-// clock, data_enable, write_data, mhz_enable, p09, p16; or "page-byte", the ninth (acknowledge)
-// clock of a data byte of a page write. N counts the events from 1. Example: TERM:mhz_enable-rise:3.
+// Written as "SIGNAL:EVENT:N": SIGNAL is TERM, HUP, INT, QUIT, USR1, USR2, ALRM or TSTP (or a
+// number); EVENT is a line and an edge, "LINE-rise" or "LINE-fall", with LINE one of reset, SCL,
+// SDA (the adapter's SDA driver), clock, data_enable, write_data, mhz_enable, p09, p16; or
+// "page-byte", the ninth (acknowledge) clock of a data byte of a page write. N counts the events
+// from 1. Example: TERM:mhz_enable-rise:3.
 #pragma once
 
 #include <cstdint>

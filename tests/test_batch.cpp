@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,7 @@
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/state.h"
+#include "tests/support/trace_levels.h"
 
 namespace {
 
@@ -456,6 +460,180 @@ TEST_F(Batch, AStopSignalDuringAWriteSaysSoAndKeepsWhatThePagerGot) {
   EXPECT_EQ(fs::file_size(dir / "P"), 370u);
   EXPECT_NE(pager(), factory());
   EXPECT_NE(pager(), read_bytes(dir / "CFG"));
+}
+
+// ---- signals ----
+
+// k40eedi-sim with K40EEDI_SIM_SIGNAL_AT set to `at`.
+Outcome run_signalled(const fs::path& dir, const std::string& at, const std::string& args) {
+  ::setenv("K40EEDI_SIM_SIGNAL_AT", at.c_str(), 1);
+  Outcome r = rig::run_program(dir, "k40eedi-sim", args);
+  ::unsetenv("K40EEDI_SIM_SIGNAL_AT");
+  return r;
+}
+
+// k40eedi-sim started in the folder `dir` in a process group of its own (a group that the kernel
+// would take as orphaned discards job-control stops), standard input from /dev/null, standard
+// output and standard error to `out`, with K40EEDI_SIM_SIGNAL_AT set to `at` unless it is empty.
+pid_t start_sim(const fs::path& dir, const std::vector<std::string>& args, int out,
+                const std::string& at) {
+  const std::string program = K40_BINARY_DIR "/k40eedi-sim";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setpgid(0, 0);
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (::chdir(dir.c_str()) != 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+      ::dup2(out, 2) < 0)
+    ::_exit(127);
+  if (!at.empty()) ::setenv("K40EEDI_SIM_SIGNAL_AT", at.c_str(), 1);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+void expect_trace_at_rest(const fs::path& trace) {
+  const auto levels = rig::final_levels(trace.string());
+  for (const auto& [name, want] : rig::trace_at_rest) {
+    ASSERT_EQ(levels.count(name), 1u) << name;
+    EXPECT_EQ(levels.at(name), want) << name;
+  }
+}
+
+// Each stop signal cuts the write short at the event, brings the lines to rest, says what it cut
+// short and ends with 128 + the signal; the pager is saved with what it got.
+TEST_F(Batch, EveryStopSignalCutsTheWriteAndLeavesTheLinesAtRest) {
+  save_config(dir / "CFG", change_many_fields);
+  const struct {
+    const char* at;
+    int signal;
+  } cases[] = {
+      {"QUIT:page-byte:40", SIGQUIT},       {"USR1:page-byte:40", SIGUSR1},
+      {"USR2:mhz_enable-rise:3", SIGUSR2}, {"ALRM:mhz_enable-rise:1", SIGALRM},
+      {"TERM:page-byte:40", SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    fs::remove(dir / "P");
+    const Outcome r = run_signalled(dir, c.at, pager_opts + "--trace T.vcd --write CFG");
+    EXPECT_EQ(r.status, 128 + c.signal);
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: stopped by signal " + std::to_string(c.signal) +
+                                    " (" + strsignal(c.signal) +
+                                    "); interrupted during the write: the pager may hold a "
+                                    "partial configuration; write it again\n"))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "written and verified")) << r.err;
+    expect_trace_at_rest(dir / "T.vcd");
+    EXPECT_EQ(fs::file_size(dir / "P"), 370u);
+    EXPECT_NE(pager(), read_bytes(dir / "CFG"));
+  }
+}
+
+// SIGINT ends a batch command as Ctrl-C ends the editor: a line says at once what it leads to,
+// the transfer runs to its end, and the program ends with 130. A write goes on to its result
+// line; a read saves nothing and a verify compares nothing; before the first transfer the pager
+// is not touched, not even by the power test.
+TEST_F(Batch, SigintLetsTheTransferEndAndEndsWith130) {
+  const std::string told_write =
+      "k40eedi-sim: interrupted: stopping once the write and its read-back have ended\n";
+  const std::string told_read =
+      "k40eedi-sim: interrupted: stopping once the read has ended; nothing will be saved\n";
+  const std::string told_verify =
+      "k40eedi-sim: interrupted: stopping once the read has ended; nothing will be compared\n";
+  const std::string told_before =
+      "k40eedi-sim: interrupted: stopping before the pager is touched\n";
+  const struct {
+    const char* name;
+    const char* at;
+    std::string args;
+    std::string err;  // all of standard error
+    bool written;     // the pager holds CFG
+  } cases[] = {
+      {"write", "INT:page-byte:40", "--write CFG",
+       "k40eedi-sim: write: reset\nk40eedi-sim: write: image\n" + told_write +
+           "k40eedi-sim: write: arrays\nk40eedi-sim: write: read-back\n"
+           "k40eedi-sim: written and verified\n",
+       true},
+      {"read", "INT:SCL-rise:200", "--read OUT",
+       "k40eedi-sim: read: reset\nk40eedi-sim: read: image\n" + told_read +
+           "k40eedi-sim: read: arrays\n",
+       false},
+      {"verify of a pager that differs", "INT:SCL-rise:200", "--verify CFG",
+       "k40eedi-sim: verify: reset\nk40eedi-sim: verify: image\n" + told_verify +
+           "k40eedi-sim: verify: arrays\n",
+       false},
+      {"before the write, without power", "INT:p09-rise:1", "--no-power --write CFG", told_before,
+       false},
+      {"before the read", "INT:p09-rise:1", "--read OUT", told_before, false},
+  };
+  save_config(dir / "CFG", change_many_fields);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "P");
+    write_bytes(dir / "P", factory());
+    const Outcome r = run_signalled(dir, c.at, pager_opts + c.args);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir / "OUT"));
+    EXPECT_EQ(pager(), c.written ? read_bytes(dir / "CFG") : factory());
+  }
+}
+
+// A closed output makes the progress lines fail, not the transfer: the write runs to its end, the
+// pager holds the data, and the status is the write's.
+TEST_F(Batch, AClosedOutputNeverStopsATransfer) {
+  save_config(dir / "CFG", change_many_fields);
+  {
+    SCOPED_TRACE("standard output and error closed by their reader before the start");
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[0]);
+    const pid_t pid =
+        start_sim(dir, {"--fast", "--pager", "P", "--write", "CFG"}, pipe_ends[1], "");
+    ::close(pipe_ends[1]);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(pager(), read_bytes(dir / "CFG"));
+  }
+  {
+    SCOPED_TRACE("| head -n 2, on the real clock: head is gone before the arrays");
+    fs::remove(dir / "P");
+    const std::string script = "cd '" + dir.string() + "' && { '" K40_BINARY_DIR
+                               "/k40eedi-sim' --pager P --write CFG </dev/null 2>&1; echo $? "
+                               ">status; } | head -n 2 >head";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(slurp(dir / "status"), "0\n");
+    EXPECT_EQ(slurp(dir / "head"), "k40eedi-sim: write: reset\nk40eedi-sim: write: image\n");
+    EXPECT_EQ(pager(), read_bytes(dir / "CFG"));
+  }
+}
+
+// SIGTSTP in the middle of a programming pulse is held back: the process stops once the write
+// has ended (its result line is out), goes on with SIGCONT, and the lines end at rest.
+TEST_F(Batch, AJobControlStopWaitsForTheEndOfTheTransfer) {
+  save_config(dir / "CFG", change_many_fields);
+  const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(err, 0);
+  const pid_t pid = start_sim(dir, {"--fast", "--pager", "P", "--trace", "T.vcd", "--write", "CFG"},
+                              err, "TSTP:mhz_enable-rise:1");
+  ::close(err);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, WUNTRACED), pid);
+  EXPECT_TRUE(WIFSTOPPED(raw));
+  EXPECT_TRUE(contains(slurp(dir / "err"), "k40eedi-sim: written and verified\n"))
+      << slurp(dir / "err");
+  if (WIFSTOPPED(raw)) {
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  }
+  EXPECT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(pager(), read_bytes(dir / "CFG"));
+  expect_trace_at_rest(dir / "T.vcd");
 }
 
 // ---- in place on a terminal ----

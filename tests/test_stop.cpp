@@ -8,9 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
+#include "tests/support/trace_levels.h"
 
 namespace {
 
@@ -175,6 +174,10 @@ TEST(Stop, ASignalDuringAWriteLeavesTheAdapterAtRestAndNoPartialPage) {
       {"TERM at the third rise of mhz_enable", "TERM:mhz_enable-rise:3", 143, cut_write, 32, 1},
       {"TERM at the fifth rise of mhz_enable", "TERM:mhz_enable-rise:5", 143, cut_write, 32, 2},
       {"TERM in the read-back", "TERM:SCL-rise:3000", 143, cut_verify, 32, 3},
+      {"QUIT at the 40th page-write byte", "QUIT:page-byte:40", 131, cut_write, 4, 0},
+      {"USR1 at the 40th page-write byte", "USR1:page-byte:40", 138, cut_write, 4, 0},
+      {"USR2 at the third rise of mhz_enable", "USR2:mhz_enable-rise:3", 140, cut_write, 32, 1},
+      {"ALRM in the read-back", "ALRM:SCL-rise:3000", 142, cut_verify, 32, 3},
       {"INT at the 40th page-write byte", "INT:page-byte:40", 130, nullptr, 32, 3},
       {"TERM in the start-up reset", "TERM:p09-rise:1", 143, nullptr, 0, 0},
   };
@@ -208,21 +211,6 @@ TEST(Stop, ASignalDuringAWriteLeavesTheAdapterAtRestAndNoPartialPage) {
   }
 }
 
-// The last level of every line in a trace file.
-std::map<std::string, char> final_levels(const std::string& path) {
-  std::ifstream in(path);
-  std::map<char, std::string> name_of;
-  std::map<std::string, char> level;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string w, size, id, name;
-    if (line.rfind("$var", 0) == 0 && (words >> w >> w >> size >> id >> name)) name_of[id[0]] = name;
-    if (line.size() == 2 && (line[0] == '0' || line[0] == '1')) level[name_of[line[1]]] = line[0];
-  }
-  return level;
-}
-
 TEST(Stop, TheTraceOfAStoppedWriteEndsWithEveryLineAtRest) {
   StopSignals handlers;
   const std::string path = std::string(K40_BINARY_DIR) + "/test_stop_trace.vcd";
@@ -233,13 +221,8 @@ TEST(Stop, TheTraceOfAStoppedWriteEndsWithEveryLineAtRest) {
   s.keyboard.keys({key::f1});
   EXPECT_EQ(s.run().status, 143);
   ASSERT_TRUE(trace.close(s.rig.clock.now()));
-  const std::map<std::string, char> rest = {
-      {"SCL", '1'},         {"SDA", '1'},        {"reset", '1'}, {"clock", '0'},
-      {"write_data", '1'},  {"data_enable", '1'}, {"mhz_enable", '0'}, {"p09", '1'},
-      {"p16", '0'},         {"sda_out", '1'},    {"pin10", '1'}, {"power", '1'},
-  };
-  const auto levels = final_levels(path);
-  for (const auto& [name, want] : rest) {
+  const auto levels = rig::final_levels(path);
+  for (const auto& [name, want] : rig::trace_at_rest) {
     ASSERT_EQ(levels.count(name), 1u) << name;
     EXPECT_EQ(levels.at(name), want) << name;
   }
@@ -418,6 +401,73 @@ TEST(CtrlC, TypedDuringATransferActsAfterTheOutcome) {
       EXPECT_EQ(s.pages_written(), 32);
       EXPECT_EQ(s.arrays_written(), 3);
     }
+  }
+}
+
+// ---- job control ----
+
+bool blocked(int sig) {
+  sigset_t set;
+  sigprocmask(SIG_BLOCK, nullptr, &set);
+  return sigismember(&set, sig) == 1;
+}
+
+// The front end's own SIGTSTP handler (ncurses suspends the terminal in it): here it counts.
+volatile std::sig_atomic_t front_end_stops = 0;
+void front_end_stop(int) { front_end_stops = front_end_stops + 1; }
+
+// Notes at each rise of mhz_enable whether SIGTSTP has reached the front end, and whether the
+// terminal's stops would take effect there.
+struct PulseSeesStops : sim::Chip {
+  int pulses = 0, stops_seen = 0, let_through = 0;
+  bool was = false;
+  void lines(std::uint64_t, std::uint8_t data, std::uint8_t) override {
+    const bool now = (data & sim::line_mhz_enable) != 0;
+    if (now && !was) {
+      ++pulses;
+      stops_seen += front_end_stops;
+      if (!blocked(SIGTTIN) || !blocked(SIGTTOU)) ++let_through;
+    }
+    was = now;
+  }
+};
+
+// SIGTSTP in the middle of a programming pulse is held back and handed to the front end's own
+// handler at the key wait that follows the outcome; SIGTTIN and SIGTTOU are blocked while the
+// lines change and let through where a key is awaited. Released, the actions are as before.
+TEST(JobControl, AStopIsHeldBackDuringATransferAndTakenAtTheKeyWait) {
+  for (bool array_programmer : {false, true}) {
+    SCOPED_TRACE(array_programmer ? "array programmer" : "editor");
+    struct sigaction front_end {}, before {};
+    front_end.sa_handler = front_end_stop;
+    sigemptyset(&front_end.sa_mask);
+    sigaction(SIGTSTP, &front_end, &before);
+    front_end_stops = 0;
+    {
+      StopSignals handlers;
+      Session s;
+      s.signal_at("TSTP:mhz_enable-rise:1");
+      PulseSeesStops pulse;
+      s.rig.adapter.chips.push_back(&pulse);
+      std::vector<int> stops_at_keys;
+      bool tty_stops_let_through = true;
+      auto look = [&] {
+        stops_at_keys.push_back(static_cast<int>(front_end_stops));
+        tty_stops_let_through = tty_stops_let_through && !blocked(SIGTTIN) && !blocked(SIGTTOU);
+      };
+      s.keyboard.then(look).keys({key::f1}).then(look).keys({platform::ctrl_c_key});
+      EXPECT_EQ(s.run(array_programmer).status, 130);
+      EXPECT_TRUE(s.trigger->fired());
+      EXPECT_GT(pulse.pulses, 1);
+      EXPECT_EQ(pulse.stops_seen, 0);
+      EXPECT_EQ(pulse.let_through, 0);
+      EXPECT_EQ(stops_at_keys, std::vector<int>({0, 1}));
+      EXPECT_TRUE(tty_stops_let_through);
+    }
+    struct sigaction after {};
+    sigaction(SIGTSTP, &before, &after);
+    EXPECT_EQ(after.sa_handler, front_end_stop);
+    EXPECT_FALSE(blocked(SIGTTIN) || blocked(SIGTTOU));
   }
 }
 
