@@ -10,7 +10,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$top/build-package
 
 {
-  K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
+  K40_SETUP_FOR=package K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$dir" -j "${JOBS:-$(nproc)}"
   rm -f "$dir"/k40eedi_*.deb
