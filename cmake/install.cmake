@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it: the three
-# programs, their manual pages, and the package's copyright file and changelog, nothing else (no
-# library, header or test program).
+# programs, their manual pages and bash completions, and the package's copyright file and
+# changelog, nothing else (no library, header or test program).
 include(GNUInstallDirs)
 
 install(TARGETS k40eedi k40eedi-sim k40eedi-cfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,6 +21,13 @@ foreach(page IN LISTS manual_pages)
 endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${compressed_pages})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The bash completions: one file for the three programs, under each one's name, where
+# bash-completion looks for a command's completion when it is first completed.
+foreach(program IN ITEMS k40eedi k40eedi-sim k40eedi-cfg)
+  install(FILES ${CMAKE_SOURCE_DIR}/completions/k40eedi.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
 
 # The licences of the project and of the libraries compiled into it, in Debian's machine-readable
 # form, and the changelog, compressed as Debian keeps it (the package is native: changelog.gz).

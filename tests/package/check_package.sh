@@ -2,11 +2,11 @@
 # Builds the Debian package with scripts/package.sh (Release, without the tests, in a folder of
 # its own) and checks it: its file name and control fields, its Depends line (computed from the
 # shared libraries: libieee1284, ncursesw and toml++ are there, no test library is), and its file
-# list (the three programs, their compressed manual pages, the copyright file and the changelog,
-# owned by root, with their modes, and nothing else), and what lintian says of it: no error and no
-# warning (a warning that had to be kept would go into a lintian overrides file in the package,
-# each with its reason). Run from CI, not by ctest, since it builds in its own folder. The
-# package's path is the last line printed.
+# list (the three programs, their compressed manual pages, their bash completions, the copyright
+# file and the changelog, owned by root, with their modes, and nothing else), its Maintainer and
+# changelog, and what lintian says of it: no error and no warning (a warning that had to be kept
+# would go into a lintian overrides file in the package, each with its reason). Run from CI, not
+# by ctest, since it builds in its own folder. The package's path is the last line printed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 failed=0
@@ -39,6 +39,11 @@ drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/k40eedi-sim
 -rwxr-xr-x root/root ./usr/bin/k40eedi-cfg
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/k40eedi
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/k40eedi-sim
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/k40eedi-cfg
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/k40eedi/
 -rw-r--r-- root/root ./usr/share/doc/k40eedi/changelog.gz
