@@ -61,4 +61,4 @@ fi
 [ "${K40_SETUP_PACKAGES_ONLY:-}" = 1 ] && exit 0
 
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+cmake --build "$top/build" -j "${K40_JOBS:-$(nproc)}"
