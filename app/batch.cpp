@@ -24,6 +24,7 @@
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "app/exit_status.h"
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
@@ -445,10 +446,8 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
       ->type_name("FILE");
   std::string footer = app.get_footer();
   if (!footer.empty()) footer += "\n";
-  footer +=
-      "Without the screen, progress and the result go to standard error. Exit status:\n"
-      "0 done, 1 the pager work failed (no power, fail!, a pager that differs),\n"
-      "2 a usage or file error, data refused, or an address refusal.\n";
+  footer += "Without the screen, progress and the result go to standard error.\n\n";
+  footer += exit_status_help;
   app.footer(footer);
 }
 

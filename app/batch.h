@@ -28,7 +28,7 @@ inline constexpr int refused = 2;       // a usage or file error, data refused, 
 }  // namespace batch_status
 
 // Adds the options above to a program's command line (console/command_line.h), bound to
-// `options`, with the exit statuses in the help text's footer.
+// `options`, with the exit statuses (app/exit_status.h) in the help text's footer.
 void add_batch_options(CLI::App& app, BatchOptions& options);
 
 // Whether the options go together, given the program's own arguments (the array programmer's

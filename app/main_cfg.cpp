@@ -2,9 +2,9 @@
 // checked as F4 loads it, shown and read as text in the form of app/cfgtext.h, and built and
 // saved as F3 saves it.
 //
-// Exit status: 0 done (check: the file passes; diff: the files are equal), 1 check: the file
-// fails, diff: the files differ, 2 a usage error, a file that cannot be read or written, a text
-// or value that is refused, or a file whose data fail the checks (unless --accept).
+// Exit status (app/exit_status.h): 0 done (check: the file passes; diff: the files are equal),
+// 1 check: the file fails, diff: the files differ, 2 a usage error, a file that cannot be read or
+// written, a text or value that is refused, or a file whose data fail the checks (unless --accept).
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/cfgtext.h"
+#include "app/exit_status.h"
 #include "app/program.h"
 
 namespace {
@@ -174,6 +175,7 @@ int main(int argc, char* argv[]) {
                "k40eedi-cfg"};
   app.set_version_flag("--version", K40_VERSION);
   app.require_subcommand(1);
+  app.footer(k40::exit_status_help);
   Options o;
   const char* accept_help = "take data that fail the checks as corrected, as the editor's answer Y does";
 

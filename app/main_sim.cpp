@@ -48,7 +48,7 @@ struct Simulation {
   std::uint64_t trace_origin = 0;  // the running clock at the trace's time 0
   std::optional<sim::SignalTrigger> trigger;
   bool finished = false;
-  bool failed = false;
+  bool failed = false;  // a file could not be written at the end: a file error
 
   platform::Clock& clock() {
     return options.fast ? static_cast<platform::Clock&>(virtual_clock) : real_clock;
@@ -117,7 +117,8 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal.
+  // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal,
+  // as a file error.
   sim::PagerMemory memory = sim::factory_content();
   if (!s.options.pager_file.empty()) {
     bool created = false;
@@ -125,11 +126,11 @@ int main(int argc, char* argv[]) {
             sim::read_pager_file(s.options.pager_file, sim::PagerMemory(memory), memory, created);
         !e.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
-      return 1;
+      return k40::batch_status::refused;
     }
     if (const std::string w = sim::check_pager_file_writable(s.options.pager_file); !w.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", w.c_str());
-      return 1;
+      return k40::batch_status::refused;
     }
   }
   s.pager.load(memory);
@@ -152,7 +153,7 @@ int main(int argc, char* argv[]) {
       s.trace.emplace(s.options.trace_file);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.what());
-      return 1;
+      return k40::batch_status::refused;
     }
     s.trace_origin = s.clock().now();
     s.trace->attach(s.adapter);
@@ -162,7 +163,7 @@ int main(int argc, char* argv[]) {
   if (batch.batch()) {
     const int status = k40::run_batch(batch, sim::program);
     s.finish();
-    return s.failed && status == 0 ? 1 : status;
+    return s.failed && status == 0 ? k40::batch_status::refused : status;
   }
   k40::load_at_start(batch);
   // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
@@ -181,5 +182,5 @@ int main(int argc, char* argv[]) {
   s.finish();
   if (const std::string m = k40::stop_message(ending); !m.empty())
     std::fprintf(stderr, "k40eedi-sim: %s\n", m.c_str());
-  return s.failed && ending.status == 0 ? 1 : ending.status;
+  return s.failed && ending.status == 0 ? k40::batch_status::refused : ending.status;
 }

@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it: the three
-# programs and their manual pages, nothing else (no library, header or test program).
+# programs, their manual pages and bash completions, and the package's copyright file and
+# changelog, nothing else (no library, header or test program).
 include(GNUInstallDirs)
 
 install(TARGETS k40eedi k40eedi-sim k40eedi-cfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,9 +22,42 @@ endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${compressed_pages})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The bash completions: one file for the three programs, under each one's name, where
+# bash-completion looks for a command's completion when it is first completed.
+foreach(program IN ITEMS k40eedi k40eedi-sim k40eedi-cfg)
+  install(FILES ${CMAKE_SOURCE_DIR}/completions/k40eedi.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
+
+# The licences of the project and of the libraries compiled into it, in Debian's machine-readable
+# form, and the changelog, compressed as Debian keeps it (the package is native: changelog.gz).
+set(compressed_changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${compressed_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/packaging/changelog
+          ${compressed_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog" VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${compressed_changelog})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${compressed_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME k40eedi)
-set(CPACK_PACKAGE_CONTACT "k40eedi maintainers <maintainers@k40eedi.invalid>")
+# The Maintainer field: -DK40_MAINTAINER="NAME <ADDRESS>", or the environment's K40_MAINTAINER
+# when the build folder is first configured.
+set(default_maintainer "k40eedi maintainers <maintainers@k40eedi.invalid>")
+if(NOT "$ENV{K40_MAINTAINER}" STREQUAL "")
+  set(default_maintainer "$ENV{K40_MAINTAINER}")
+endif()
+set(K40_MAINTAINER "${default_maintainer}" CACHE STRING
+    "the Debian package's Maintainer field, NAME <ADDRESS>")
+if(NOT K40_MAINTAINER MATCHES "^[^<>]+ <[^<> ]+@[^<> ]+>$")
+  message(FATAL_ERROR "K40_MAINTAINER '${K40_MAINTAINER}' is not of the form NAME <ADDRESS>; "
+                      "give it as -DK40_MAINTAINER=\"Ann Smith <ann@example.org>\"")
+endif()
+set(CPACK_PACKAGE_CONTACT "${K40_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${K40_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "service tool for alphanumeric POCSAG pagers on a parallel-port adapter")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

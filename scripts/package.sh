@@ -5,13 +5,20 @@
 # are missing. The package's path is the one line on standard output; the rest goes to stderr.
 #
 #   scripts/package.sh && sudo apt install ./build-package/k40eedi_*.deb
+#   K40_MAINTAINER="Ann Smith <ann@example.org>" scripts/package.sh   # the Maintainer field
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$top/build-package
 
 {
-  K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  K40_SETUP_FOR=package K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
+  maintainer=()
+  [ -z "${K40_MAINTAINER:-}" ] || maintainer=("-DK40_MAINTAINER=$K40_MAINTAINER")
+  # Debian's hardening flags, as a package built by dpkg-buildpackage gets them.
+  flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${maintainer[@]}" \
+        -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
   cmake --build "$dir" -j "${JOBS:-$(nproc)}"
   rm -f "$dir"/k40eedi_*.deb
   (cd "$dir" && cpack -G DEB >/dev/null)

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the editor on the simulated adapter and pager.
+# Sets up, builds and starts the editor on the simulated adapter and pager. Installs only what the
+# programs need and builds only k40eedi-sim, without the tests, in build-run/ (scripts/test.sh
+# installs and builds everything, in build/).
 # Arguments are passed on: scripts/run.sh 5001 starts the array programmer.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
-exec "$top/build/k40eedi-sim" "$@"
+K40_SETUP_FOR=programs K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
+cmake -S "$top" -B "$top/build-run" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$top/build-run" -j "${K40_JOBS:-$(nproc)}" --target k40eedi-sim
+exec "$top/build-run/k40eedi-sim" "$@"

@@ -3,25 +3,62 @@
 # configures and builds the project in build/. Arguments are passed on to cmake's configure step
 # (scripts/test.sh turns warnings into errors that way). Safe to run again: nothing is
 # reinstalled and the build is incremental.
+#
+# K40_SETUP_PACKAGES_ONLY=1 installs the packages and builds nothing (the scripts that build in
+# folders of their own). K40_SETUP_FOR chooses which packages:
+#   programs   what the three programs need to be built (scripts/run.sh)
+#   package    that and what the Debian package and its check need (scripts/package.sh)
+#   everything that and the tests, the benchmarks, clang with its sanitizer and fuzzer runtime
+#              (the default)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+for="${K40_SETUP_FOR:-everything}"
 
-packages=(g++ clang cmake make pkg-config binutils libncurses-dev libgtest-dev libbenchmark-dev
-          libieee1284-3-dev libcli11-dev libtomlplusplus-dev tmux sigrok-cli)
-packages+=(dpkg-dev file groff-base man-db)  # the Debian package, the manual pages, their checks
-packages+=(libclang-rt-14-dev)  # libFuzzer and the sanitizers' runtime for clang
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
+packages=(g++ cmake make pkg-config libncurses-dev libieee1284-3-dev libcli11-dev libtomlplusplus-dev)
+case "$for" in
+  programs) ;;
+  package) packages+=(dpkg-dev file lintian) ;;
+  everything)
+    packages+=(dpkg-dev file lintian)
+    packages+=(clang binutils libgtest-dev libbenchmark-dev tmux sigrok-cli groff-base man-db) ;;
+  *) echo "setup.sh: unknown K40_SETUP_FOR '$for'; give programs, package or everything" >&2; exit 2 ;;
+esac
+
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+updated=0
+install_missing() {  # install_missing PACKAGE...
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   echo "Installing: ${missing[*]}"
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
+  if [ "$updated" = 0 ]; then
+    $sudo apt-get update -qq
+    updated=1
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+install_missing "${packages[@]}"
+
+# libFuzzer and the sanitizers' runtime for clang: the package of the clang just installed, by
+# its major version (Debian 12 on: libclang-rt-N-dev; before, it came in libclang-common-N-dev).
+if [ "$for" = everything ]; then
+  major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+  [ -n "$major" ] || { echo "setup.sh: cannot tell the version of clang from 'clang --version'" >&2; exit 1; }
+  runtime=""
+  for candidate in "libclang-rt-$major-dev" "libclang-common-$major-dev"; do
+    if dpkg-query -W -f='${Status}' "$candidate" 2>/dev/null | grep -q 'install ok installed' ||
+       [ -n "$(apt-cache show --no-all-versions "$candidate" 2>/dev/null | head -n 1)" ]; then
+      runtime=$candidate
+      break
+    fi
+  done
+  [ -n "$runtime" ] || { echo "setup.sh: no runtime package for clang $major (libclang-rt-$major-dev); install it by hand" >&2; exit 1; }
+  install_missing "$runtime"
 fi
-# scripts/package.sh needs the packages only; it builds in a folder of its own.
+
 [ "${K40_SETUP_PACKAGES_ONLY:-}" = 1 ] && exit 0
 
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+cmake --build "$top/build" -j "${K40_JOBS:-$(nproc)}"

@@ -555,7 +555,7 @@ TEST_F(SimBinary, PagerFileOfAnotherSizeIsRefused) {
       f << content;
     }
     const Outcome r = run("--fast --pager pager.bin 5001");
-    EXPECT_NE(r.status, 0) << size;
+    EXPECT_EQ(r.status, 2) << size;  // a file error
     EXPECT_EQ(r.out, "") << size;  // refused before the screen opened
     EXPECT_NE(r.err.find("pager.bin"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::to_string(size) + " bytes"), std::string::npos) << r.err;
@@ -576,7 +576,7 @@ TEST_F(SimBinary, UnusableFilesAreRefusedBeforeTheScreen) {
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;  // a file error
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
   }
@@ -621,7 +621,7 @@ TEST(SimBinaryUnprivileged, APagerFileThatCouldNotBeWrittenBackIsRefusedAtStart)
         std::vector<std::string> args = {"--fast", "--pager", "pager.bin"};
         args.insert(args.end(), mode.begin(), mode.end());
         const unprivileged::Outcome r = unprivileged::run_program(program, args, dir.string());
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");  // refused before the screen opened
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
       }

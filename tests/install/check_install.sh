@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into an empty prefix puts in place the three programs and their three manual
-# pages and nothing else: the programs as built, with every shared library found, runnable from
-# there; the pages compressed, the same text as their sources, and found by man under the prefix.
+# `cmake --install` into an empty prefix puts in place the three programs, their three manual
+# pages and bash completions, the copyright file and the changelog, and nothing else: the programs as built, with every
+# shared library found, runnable from there; the pages and the changelog compressed, the same text
+# as their sources, the pages found by man under the prefix.
 set -euo pipefail
 src=${1:?usage: $0 SOURCE_DIR BUILD_DIR}
 build=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
@@ -21,6 +22,15 @@ bin/k40eedi
 bin/k40eedi-sim
 bin/k40eedi-cfg
 share/
+share/bash-completion/
+share/bash-completion/completions/
+share/bash-completion/completions/k40eedi
+share/bash-completion/completions/k40eedi-sim
+share/bash-completion/completions/k40eedi-cfg
+share/doc/
+share/doc/k40eedi/
+share/doc/k40eedi/changelog.gz
+share/doc/k40eedi/copyright
 share/man/
 share/man/man1/
 share/man/man1/k40eedi.1.gz
@@ -52,10 +62,24 @@ for page in k40eedi.1 k40eedi-sim.1 k40eedi-cfg.1; do
   gzip -dc "$installed" | cmp -s - "$src/man/$page" || fail "$page.gz is not the page man/$page"
   [ "$(stat -c %a "$installed")" = 644 ] || fail "$page.gz has mode $(stat -c %a "$installed")"
 done
+for program in k40eedi k40eedi-sim k40eedi-cfg; do
+  completion=$prefix/share/bash-completion/completions/$program
+  [ -f "$completion" ] || continue
+  cmp -s "$completion" "$src/completions/k40eedi.bash" || fail "the completion $program is not completions/k40eedi.bash"
+  bash -c 'source "$1" && complete -p "$2"' _ "$completion" "$program" >/dev/null ||
+    fail "the completion file $program does not register a completion for $program"
+done
+doc=$prefix/share/doc/k40eedi
+if [ -f "$doc/changelog.gz" ]; then
+  gzip -dc "$doc/changelog.gz" | cmp -s - "$src/packaging/changelog" || fail "changelog.gz is not packaging/changelog"
+fi
+if [ -f "$doc/copyright" ]; then
+  cmp -s "$doc/copyright" "$src/packaging/copyright" || fail "the copyright file is not packaging/copyright"
+fi
 for name in k40eedi k40eedi-sim k40eedi-cfg; do
   found=$(MANPATH=$prefix/share/man man -w "$name" 2>&1) || true
   [ "$found" = "$prefix/share/man/man1/$name.1.gz" ] || fail "man -w $name gives: $found"
 done
 
-[ "$failed" -eq 0 ] && echo "ok: the installation holds exactly the programs and their manual pages"
+[ "$failed" -eq 0 ] && echo "ok: the installation holds exactly the programs, their manual pages and completions, and the package's documents"
 exit "$failed"

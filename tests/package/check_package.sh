@@ -2,9 +2,11 @@
 # Builds the Debian package with scripts/package.sh (Release, without the tests, in a folder of
 # its own) and checks it: its file name and control fields, its Depends line (computed from the
 # shared libraries: libieee1284, ncursesw and toml++ are there, no test library is), and its file
-# list (the three programs and their compressed manual pages, owned by root, with their modes, and
-# nothing else). Run from CI, not by ctest, since it builds in its own folder. The package's path
-# is the last line printed.
+# list (the three programs, their compressed manual pages, their bash completions, the copyright
+# file and the changelog, owned by root, with their modes, and nothing else), its Maintainer and
+# changelog, and what lintian says of it: no error and no warning (a warning that had to be kept
+# would go into a lintian overrides file in the package, each with its reason). Run from CI, not
+# by ctest, since it builds in its own folder. The package's path is the last line printed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 failed=0
@@ -37,6 +39,15 @@ drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/k40eedi-sim
 -rwxr-xr-x root/root ./usr/bin/k40eedi-cfg
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/k40eedi
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/k40eedi-sim
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/k40eedi-cfg
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/k40eedi/
+-rw-r--r-- root/root ./usr/share/doc/k40eedi/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/k40eedi/copyright
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/k40eedi-sim.1.gz
@@ -47,6 +58,18 @@ LIST
 got=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$got") || true)"
+
+# The Maintainer field is the builder's (K40_MAINTAINER), the changelog names the version built.
+maintainer=${K40_MAINTAINER:-$(sed -n 's/^K40_MAINTAINER:STRING=//p' "$(dirname "$deb")/CMakeCache.txt")}
+[ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer: $(field Maintainer), expected $maintainer"
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/k40eedi/changelog.gz | gzip -dc)
+[ "$(head -n 1 <<<"$changelog")" = "k40eedi ($version) unstable; urgency=medium" ] ||
+  fail "the changelog's first entry is not for $version: $(head -n 1 <<<"$changelog")"
+
+if ! lint=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian reports errors or warnings:
+$lint"
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "$info" >&2
