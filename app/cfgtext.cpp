@@ -99,6 +99,58 @@ std::string quoted(const std::string& v) {
   return s + "\"";
 }
 
+// The length of the UTF-8 sequence that starts at v[i], 0 when none does (a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8_length(const std::string& v, std::size_t i) {
+  const auto at = [&v](std::size_t k) { return static_cast<unsigned char>(v[k]); };
+  const unsigned char c = at(i);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (i + n > v.size() || at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// Text that a user gave, as a message shows it: its first 60 characters, then "…" when there
+// are more, and each control character and each byte that is no UTF-8 as \xNN, so that a value
+// of any length or content gives one readable line. `quotes` puts it in double quotes, with \"
+// and \\ inside.
+std::string given(const std::string& v, bool quotes = true) {
+  constexpr std::size_t most = 60;
+  std::string s = quotes ? "\"" : "";
+  std::size_t i = 0;
+  for (std::size_t shown = 0; i < v.size() && shown < most; ++shown) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    const std::size_t n = utf8_length(v, i);
+    const bool c1_control = n == 2 && c == 0xC2 && static_cast<unsigned char>(v[i + 1]) < 0xA0;
+    if (n > 1 && !c1_control) {
+      s.append(v, i, n);
+      i += n;
+      continue;
+    }
+    if (c1_control) {
+      s += "\\x" + hex2(c) + "\\x" + hex2(static_cast<unsigned char>(v[i + 1]));
+      i += 2;
+      continue;
+    }
+    if (quotes && (c == '"' || c == '\\'))
+      s += {'\\', v[i]};
+    else if (c >= 0x20 && c < 0x7F)
+      s += v[i];
+    else
+      s += "\\x" + hex2(c);
+    ++i;
+  }
+  if (i < v.size()) s += "…";
+  return quotes ? s + "\"" : s;
+}
+
 std::vector<std::string> quoted_all(std::vector<std::string> values) {
   for (std::string& v : values) v = quoted(v);
   return values;
@@ -486,12 +538,12 @@ class Reader {
       } else if (node.is_table() && leads_to_table(here)) {
         if (std::string e = read(*node.as_table(), here); !e.empty()) return e;
       } else if (leads_to_table(here)) {
-        return at_line(source_, node.source()) + ": [" + join(here, ".") + "] must be a table";
+        return at_line(source_, node.source()) + ": [" + given(join(here, "."), false) + "] must be a table";
       } else if (node.is_table()) {
-        return at_line(source_, node.source()) + ": unknown table [" + join(here, ".") +
+        return at_line(source_, node.source()) + ": unknown table [" + given(join(here, "."), false) +
                "]; the tables are " + table_list();
       } else {
-        return at_line(source_, node.source()) + ": unknown key " + quoted(std::string(key.str())) +
+        return at_line(source_, node.source()) + ": unknown key " + given(std::string(key.str())) +
                (path.empty() ? " outside the tables" : " in [" + table + "]") + "; the tables are " +
                table_list();
       }
@@ -519,14 +571,14 @@ class Reader {
     const auto it = std::find_if(all.begin(), all.end(),
                                  [&](const Item& i) { return i.table == table && i.key == key; });
     if (it == all.end())
-      return where + ": unknown key " + quoted(key) + " in [" + table + "]; its keys are " + key_list(table);
+      return where + ": unknown key " + given(key) + " in [" + table + "]; its keys are " + key_list(table);
     if (!node.is_string()) {
       std::ostringstream shown;
       shown << toml::toml_formatter{node, toml::format_flags::none};
-      return refused(where, *it, shown.str()) + " (in double quotes)";
+      return refused(where, *it, given(shown.str(), false)) + " (in double quotes)";
     }
     const std::string value = node.as_string()->get();
-    if (!assign(*it, value)) return refused(where, *it, quoted(value));
+    if (!assign(*it, value)) return refused(where, *it, given(value));
     places_[static_cast<std::size_t>(it - all.begin())] = where;
     return {};
   }
@@ -781,7 +833,7 @@ Built with_changes(const Bytes& file, std::string_view source,
     const std::string where = "argument " + std::to_string(n + 1);
     const std::size_t eq = a.find('=');
     if (eq == std::string::npos) {
-      b.error = where + ": " + quoted(a) + " is no KEY=VALUE";
+      b.error = where + ": " + given(a) + " is no KEY=VALUE";
       return b;
     }
     const std::string key = a.substr(0, eq);
@@ -790,7 +842,7 @@ Built with_changes(const Bytes& file, std::string_view source,
       return dotted_key(i) == key || i.table + "." + i.key == key;
     });
     if (it == all.end()) {
-      b.error = where + ": no key " + quoted(key) +
+      b.error = where + ": no key " + given(key) +
                 "; keys are written as address.1.PN, folder.0.Title or options.\"LCD hold time\" "
                 "(k40eedi-cfg show lists them)";
       return b;
@@ -800,12 +852,12 @@ Built with_changes(const Bytes& file, std::string_view source,
         const toml::table t = toml::parse("v = " + value);
         value = t["v"].value_or(std::string());
       } catch (const toml::parse_error& e) {
-        b.error = where + ": " + value + ": " + std::string(e.description());
+        b.error = where + ": " + given(value, false) + ": " + std::string(e.description());
         return b;
       }
     }
     if (!assign(*it, value)) {
-      b.error = refused(where, *it, quoted(value));
+      b.error = refused(where, *it, given(value));
       return b;
     }
     places[static_cast<std::size_t>(it - all.begin())] = where;

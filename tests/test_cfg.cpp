@@ -89,6 +89,23 @@ Outcome run(const std::vector<std::string>& args, const fs::path& dir, const std
   return r;
 }
 
+// The same, with the standard input fed by the shell command `feed` through a pipe.
+Outcome run_fed(const std::vector<std::string>& args, const fs::path& dir, const std::string& feed) {
+  const fs::path out = fs::temp_directory_path() / ("k40-cfg-out-" + std::to_string(getpid()));
+  const fs::path err = out.string() + ".err";
+  std::string command = "cd " + shell_quoted(dir.string()) + " && " + feed + " | " + shell_quoted(tool.string());
+  for (const std::string& a : args) command += " " + shell_quoted(a);
+  command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+  const int raw = std::system(command.c_str());
+  Outcome r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_text(out);
+  r.err = read_text(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream s(text);
@@ -404,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ASCII (space to ~)"},
         Refusal{"a title beyond ASCII", "[folder.3]\nTitle = \"Caf\u00e9 0003\"\n", "in.toml:2: folder.3.Title = "},
         Refusal{"a tab in the hello message", "[options]\n\"Hello message\" = \"  - KAV ORBA40TX -\\t \"\n",
-                "in.toml:2: options.\"Hello message\" = \"  - KAV ORBA40TX -\\u0009 \" is refused"},
+                "in.toml:2: options.\"Hello message\" = \"  - KAV ORBA40TX -\\x09 \" is refused"},
         Refusal{"a tone in lower case", "[options]\n\"Message tone B\" = \"cffc\"\n",
                 "in.toml:2: options.\"Message tone B\" = \"cffc\" is refused; allowed: 4 characters, each 0-9, A-F"},
         Refusal{"a tone letter beyond F", "[options]\n\"Low cell tone\" = \"800G\"\n",
@@ -592,6 +609,94 @@ TEST_F(InPlace, SetOnDataThatFailTheChecksNeedsAccept) {
   EXPECT_EQ(run({"check", "checksum-error.cfg"}, tmp.path()).status, 0);
   EXPECT_EQ(run({"diff", "defaults.cfg", "checksum-error.cfg"}, tmp.path()).out,
             "options.\"Auto spacing\": \"DISABLE\" -> \"ENABLE\"\ncarried.05: \"00\" -> \"11\"\n");
+}
+
+// The text of import: a regular file or the standard input, of at most 1 MiB.
+TEST_F(InPlace, ImportTakesTextOnlyFromAFileOrTheStandardInputAndAtMost1MiB) {
+  const std::string text = "[options]\n\"LCD hold time\" = \"010\"\n";
+  const std::size_t limit = 1024 * 1024;
+  // Comments that bring a sound text to `size` bytes.
+  auto padded = [&text](std::size_t size) {
+    std::string s = text;
+    while (s.size() + 64 < size) s += "#" + std::string(62, '-') + "\n";
+    return s + "#" + std::string(size - s.size() - 2, '-') + "\n";
+  };
+  write_text(tmp.path() / "in.toml", text);
+  write_text(tmp.path() / "full.toml", padded(limit));
+  write_text(tmp.path() / "over.toml", padded(limit + 1));
+  fs::create_directory(tmp.path() / "folder");
+  ASSERT_EQ(mkfifo((tmp.path() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string feed;  // a shell command piped into the standard input, or none
+    int status;
+    std::string err;  // the start of the message, or "" for none
+  };
+  const Case cases[] = {
+      {"a file of 1 MiB", {"import", "full.toml", "new.cfg"}, "", 0, ""},
+      {"a pipe as the standard input", {"import", "-", "new.cfg"}, "cat in.toml", 0, ""},
+      {"a file of one byte more", {"import", "over.toml", "new.cfg"}, "", 2,
+       "k40eedi-cfg: over.toml holds more than 1 MiB, more than any text form; nothing written\n"},
+      {"an endless standard input", {"import", "-", "new.cfg"}, "cat /dev/zero", 2,
+       "k40eedi-cfg: the standard input holds more than 1 MiB, more than any text form; nothing written\n"},
+      {"a device", {"import", "/dev/zero", "new.cfg"}, "", 2,
+       "k40eedi-cfg: cannot read /dev/zero: not a regular file; give a text file, or - for the standard input\n"},
+      {"a FIFO", {"import", "fifo", "new.cfg"}, "", 2, "k40eedi-cfg: cannot read fifo: not a regular file"},
+      {"a folder", {"import", "folder", "new.cfg"}, "", 2, "k40eedi-cfg: cannot read folder: not a regular file"},
+      {"a missing file", {"import", "missing.toml", "new.cfg"}, "", 2,
+       "k40eedi-cfg: cannot read missing.toml: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = c.feed.empty() ? run(c.args, tmp.path()) : run_fed(c.args, tmp.path(), c.feed);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(starts_with(r.err, c.err)) << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(fs::exists(tmp.path() / "new.cfg"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(read_bytes(tmp.path() / "new.cfg")[layout::hold_time], 10);
+    }
+    fs::remove(tmp.path() / "new.cfg");
+  }
+}
+
+// A value that a message quotes is cut to 60 characters, and shows its control characters and
+// the bytes that are no UTF-8 as \xNN.
+TEST(Messages, QuoteAGivenValueOnOneShortReadableLine) {
+  const std::string sixty_a(60, 'A');
+  struct Case {
+    const char* name;
+    std::string assignment;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a long value is cut", "folder.3.Title=" + std::string(100000, 'A'),
+       "argument 1: folder.3.Title = \"" + sixty_a + "\u2026\" is refused; allowed: 9 characters"},
+      {"sixty characters are not cut", "folder.3.Title=" + sixty_a,
+       "argument 1: folder.3.Title = \"" + sixty_a + "\" is refused"},
+      {"control characters and bytes that are no UTF-8", "folder.3.Title=a\tb\x01\x7F\xFF\xC3",
+       "argument 1: folder.3.Title = \"a\\x09b\\x01\\x7F\\xFF\\xC3\" is refused"},
+      {"UTF-8 as it is, but its control characters", "folder.3.Title=Caf\xC3\xA9 \xC2\x85 \xE2\x82\xAC",
+       "argument 1: folder.3.Title = \"Caf\xC3\xA9 \\xC2\\x85 \xE2\x82\xAC\" is refused"},
+      {"an overlong form is no UTF-8", "folder.3.Title=\xC0\xAF\xE0\x80\xAF",
+       "argument 1: folder.3.Title = \"\\xC0\\xAF\\xE0\\x80\\xAF\" is refused"},
+      {"a long key", std::string(200, 'k') + "=1", "argument 1: no key \"" + std::string(60, 'k') + "\u2026\";"},
+      {"a long argument without =", std::string(200, 'k'), "argument 1: \"" + std::string(60, 'k') + "\u2026\" is no KEY=VALUE"},
+  };
+  const Bytes defaults = read_bytes(fixtures / "defaults.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cfgtext::Built built = cfgtext::with_changes(defaults, "defaults.cfg", {c.assignment});
+    EXPECT_FALSE(built.ok);
+    EXPECT_TRUE(starts_with(built.error, c.error)) << built.error;
+  }
+  // A text's value likewise.
+  const cfgtext::Built built = cfgtext::from_toml("[folder.3]\nTitle = \"" + std::string(5000, 'x') + "\"\n", "in.toml");
+  EXPECT_TRUE(starts_with(built.error, "in.toml:2: folder.3.Title = \"" + std::string(60, 'x') + "\u2026\" is refused"))
+      << built.error;
 }
 
 // ---- The editing rules the text form shares with the editor ----
