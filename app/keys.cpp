@@ -158,9 +158,13 @@ std::string given(const std::string& v, bool quotes) {
 
 // ---- The editor's state ----
 
+namespace {
+
 std::uint8_t* const read_arrays[3] = {rarray1, rarray2, rarray3};
 std::uint8_t* const write_arrays[3] = {warray1, warray2, warray3};
 constexpr int file_arrays[3] = {file_array1, file_array2, file_array3};
+
+}  // namespace
 
 void start_with(const Bytes& file) {
   program_startvalues();
@@ -329,6 +333,22 @@ std::vector<std::string> offered(const Key& it) {
   return rows;
 }
 
+namespace {
+
+bool keeps_letter_case(const Key& k) {
+  return k.kind == Kind::typed && (k.mode == field::folder_title || k.mode == field::hello_message);
+}
+
+std::string upper_case(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) { return upper_case(a) == upper_case(b); }
+
+}  // namespace
+
 std::string allowed(const Key& it) {
   switch (it.kind) {
     case Kind::typed: {
@@ -338,10 +358,13 @@ std::string allowed(const Key& it) {
       if (it.mode == field::folder_length) {  // any count of slots its digits spell but 0
         int most = 1;
         for (int i = 0; i < width; ++i) most *= 10;
-        return number_range(width, 1, most - 1);
+        return number_range(width, 1, most - 1) + ", or " + full_folder_length() + " for all " +
+               std::to_string(pbox_slots) + " slots";
       }
-      return std::to_string(width) + " characters, each " +
-             characters([&it](char c) { return acceptschar(it.mode, c); });
+      const std::string each = characters([&it](char c) { return acceptschar(it.mode, c); });
+      if (keeps_letter_case(it))
+        return "at most " + std::to_string(width) + " characters (padded with spaces), each " + each;
+      return std::to_string(width) + " characters, each " + each;
     }
     case Kind::list: return join(quoted_all(offered(it)), ", ");
     case Kind::model: return std::to_string(sizeof modelnum - 1) + " characters, each " + characters(model_char);
@@ -353,7 +376,32 @@ std::string allowed(const Key& it) {
   return {};
 }
 
-bool assign(const Key& it, const std::string& text) {
+
+std::string as_stored(const Key& k, const std::string& text, const char** rule) {
+  const char* why = nullptr;
+  std::string s = text;
+  if (keeps_letter_case(k)) {
+    if (s.size() < static_cast<std::size_t>(k.width)) {
+      s.resize(static_cast<std::size_t>(k.width), ' ');
+      why = "padded with spaces to the field's characters, as the screen shows it";
+    }
+  } else if (k.kind == Kind::list) {
+    const Listfield f = listfield(k.mode, k.sub);
+    for (std::uint8_t r = 0; r < f.rows; ++r)
+      if (listoffers(k.mode, r) && list_text(f, r) != s && same_ignoring_case(list_text(f, r), s)) {
+        s = list_text(f, r);
+        why = "in the letter case of the list";
+      }
+  } else if (upper_case(s) != s) {
+    s = upper_case(s);
+    why = "letters in upper case, as the editor types them";
+  }
+  if (rule != nullptr) *rule = why;
+  return s;
+}
+
+bool assign(const Key& it, const std::string& given_text) {
+  const std::string text = as_stored(it, given_text, nullptr);
   switch (it.kind) {
     case Kind::typed: {
       char* item = typedfield(it.mode, it.sub);

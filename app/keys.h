@@ -54,8 +54,13 @@ std::vector<std::string> values();
 std::vector<std::string> offered(const Key& k);
 // What a key takes, for a refusal: "000-255", "\"PRIVATE\", \"PUBLIC\"", "7 characters, each 0-9".
 std::string allowed(const Key& k);
-// Stores `text` into the key, as field editing would; false, with nothing changed, when the
-// field cannot hold it.
+// `text` as the key keeps it: a Title or Hello message shorter than its field padded with
+// spaces (those two keep their letter case), a list value in the letter case of the list, the
+// letters of any other value in upper case, as the editor types them. `rule` (when not null)
+// is set to the rule that changed the text, or to null when the text stays as given.
+std::string as_stored(const Key& k, const std::string& text, const char** rule);
+// Stores `text` into the key as as_stored makes it, as field editing would; false, with nothing
+// changed, when the field cannot hold it.
 bool assign(const Key& k, const std::string& text);
 
 // A place of the 370-byte file that no key names: "byte 05", "decoder array 3 entry 17".

@@ -27,6 +27,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/cfgtext.h"
+#include "app/keys.h"
 #include "app/program.h"
 
 namespace {
@@ -260,6 +261,18 @@ int main(int argc, char* argv[]) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    // A first word that is no option and no command is the wrong command: name it, and show
+    // the commands there are.
+    if (argc > 1 && argv[1][0] != '-') {
+      std::vector<std::string> names;
+      for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+      if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+        say("unknown command " + textkeys::given(argv[1]) + "; the commands are " +
+            textkeys::join(names, ", "));
+        std::fputs(app.help().c_str(), stderr);
+        return status_error;
+      }
+    }
     return fail(std::string(e.what()) + "; k40eedi-cfg --help lists the commands");
   }
 

@@ -189,7 +189,6 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
   const Case cases[] = {
       {{}, "k40eedi-cfg: A subcommand is required"},
       {{"show"}, "k40eedi-cfg: FILE is required"},
-      {{"frobnicate", "defaults.cfg"}, "k40eedi-cfg: "},
       {{"show", "--bogus", "defaults.cfg"}, "k40eedi-cfg: "},
       {{"show", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg: No such file or directory"},
       {{"check", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg"},
@@ -205,6 +204,17 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
     EXPECT_TRUE(starts_with(r.err, c.err));
     expect_named_messages(r.err);
   }
+}
+
+TEST(Program, AnUnknownCommandIsNamedWithTheUsage) {
+  const Outcome r = run({"frobnicate", "defaults.cfg"}, fixtures);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty());
+  const std::vector<std::string> lines = lines_of(r.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "k40eedi-cfg: unknown command \"frobnicate\"; the commands are show, check, diff, export, "
+                      "import, set");
+  EXPECT_NE(r.err.find("Usage: k40eedi-cfg"), std::string::npos) << r.err;
 }
 
 TEST(Program, HelpAndVersion) {
@@ -417,13 +427,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "in.toml:3: address.3.PN = \"200400\" is refused; allowed: 7 characters, each 0-9"},
         Refusal{"a letter in the PN", "[address.1]\nPN = \"2O04000\"\n", "in.toml:2: address.1.PN = \"2O04000\" is refused"},
         Refusal{"a title of ten characters", "[folder.3]\nTitle = \"Folder 003\"\n",
-                "in.toml:2: folder.3.Title = \"Folder 003\" is refused; allowed: 9 characters, each printable "
-                "ASCII (space to ~)"},
+                "in.toml:2: folder.3.Title = \"Folder 003\" is refused; allowed: at most 9 characters (padded with "
+                "spaces), each printable ASCII (space to ~)"},
         Refusal{"a title beyond ASCII", "[folder.3]\nTitle = \"Caf\u00e9 0003\"\n", "in.toml:2: folder.3.Title = "},
         Refusal{"a tab in the hello message", "[options]\n\"Hello message\" = \"  - KAV ORBA40TX -\\t \"\n",
                 "in.toml:2: options.\"Hello message\" = \"  - KAV ORBA40TX -\\x09 \" is refused"},
-        Refusal{"a tone in lower case", "[options]\n\"Message tone B\" = \"cffc\"\n",
-                "in.toml:2: options.\"Message tone B\" = \"cffc\" is refused; allowed: 4 characters, each 0-9, A-F"},
+        Refusal{"a tone of three digits", "[options]\n\"Message tone B\" = \"cff\"\n",
+                "in.toml:2: options.\"Message tone B\" = \"cff\" is refused; allowed: 4 characters, each 0-9, A-F"},
         Refusal{"a tone letter beyond F", "[options]\n\"Low cell tone\" = \"800G\"\n",
                 "in.toml:2: options.\"Low cell tone\" = \"800G\" is refused"},
         Refusal{"hold time 256", "[options]\n\"LCD hold time\" = \"256\"\n",
@@ -452,8 +462,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "in.toml:2: pager.\"Model number\" = \"123ABF\" is refused; allowed: 6 characters, each space, 0-9, A-E"},
         Refusal{"an array entry of 2", "[pager]\n\"Decoder array 3 entry 30\" = \"2\"\n",
                 "in.toml:2: pager.\"Decoder array 3 entry 30\" = \"2\" is refused; allowed: 0, 1"},
-        Refusal{"a carried byte in lower case", "[carried]\n0A = \"ff\"\n",
-                "in.toml:2: carried.0A = \"ff\" is refused; allowed: two hex digits 00-FF"},
+        Refusal{"a carried byte beyond hex", "[carried]\n0A = \"fg\"\n",
+                "in.toml:2: carried.0A = \"fg\" is refused; allowed: two hex digits 00-FF"},
+        Refusal{"a folder length of three digits", "[folder.0]\nLength = \"100\"\n",
+                "in.toml:2: folder.0.Length = \"100\" is refused; allowed: 01-99, or :0 for all 100 slots"},
         Refusal{"a carried byte of one digit", "[carried]\n20 = \"F\"\n", "in.toml:2: carried.20 = \"F\" is refused"},
         Refusal{"carried bits that belong to a field", "[carried]\n27 = \"FC\"\n",
                 "in.toml:2: carried.27 = \"FC\" is refused; allowed: two hex digits with no bit outside F8 set"},
@@ -466,6 +478,52 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"frames of a pair that differ", "[address.4]\nPN = \"2004025\"\n",
                 "in.toml:2: address 3: \"Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!\""}),
     [](const auto& param_info) { return case_name(param_info.param.name); });
+
+// The values a key takes besides the exact text show prints, and what it keeps of them.
+TEST(Taken, ShorterTextsAndAnyLetterCaseAsTheEditorTakesThem) {
+  struct Case {
+    std::string assignment, key, stored;
+  };
+  const Case cases[] = {
+      {"folder.0.Title=Dispatch", "folder.0.Title", "Dispatch "},
+      {"folder.0.Title=dispatch", "folder.0.Title", "dispatch "},
+      {"folder.0.Title=", "folder.0.Title", "         "},
+      {"options.Hello message=Hi there", "options.\"Hello message\"", "Hi there            "},
+      {"options.Message tone A=fffc", "options.\"Message tone A\"", "FFFC"},
+      {"options.Low cell tone=8a0B", "options.\"Low cell tone\"", "8A0B"},
+      {"options.Character set=germany", "options.\"Character set\"", "GERMANY"},
+      {"address.1.Message type=Public", "address.1.\"Message type\"", "PUBLIC"},
+      {"options.Baud rate=512", "options.\"Baud rate\"", "512"},
+      {"pager.Model number=e9 1d0", "pager.\"Model number\"", "E9 1D0"},
+      {"carried.0A=fe", "carried.0A", "FE"},
+  };
+  const Bytes defaults = read_bytes(fixtures / "defaults.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    const cfgtext::Built built = cfgtext::with_changes(defaults, "defaults.cfg", {c.assignment});
+    ASSERT_TRUE(built.ok) << built.error;
+    std::string stored = "(no such key)";
+    for (const cfgtext::Entry& e : cfgtext::entries(built.file))
+      if (cfgtext::dotted(e) == c.key) stored = e.value;
+    EXPECT_EQ(stored, c.stored);
+  }
+  // No list offers two values that differ only in letter case, so any case names one.
+  program_startvalues();
+  initram();
+  for (std::uint8_t m = 0; m < field::count; ++m) {
+    const Listfield f = listfield(m, 0);
+    if (f.item == nullptr) continue;
+    std::set<std::string> seen;
+    for (int r = 0; r < f.rows; ++r) {
+      std::string row(f.table + r * f.width, static_cast<std::size_t>(f.width));
+      for (char& ch : row) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_TRUE(seen.insert(row).second) << label_of(m) << ": " << row;
+    }
+  }
+  // Titles and the hello message are padded; no other field is.
+  const cfgtext::Built short_pn = cfgtext::with_changes(defaults, "defaults.cfg", {"address.1.PN=200400"});
+  EXPECT_FALSE(short_pn.ok);
+}
 
 TEST(Refused, ValuesTheFieldsCanHoldAreTaken) {
   // The edges of what field editing allows, the inactive address that needs no partner's frame,
@@ -674,7 +732,7 @@ TEST(Messages, QuoteAGivenValueOnOneShortReadableLine) {
   };
   const Case cases[] = {
       {"a long value is cut", "folder.3.Title=" + std::string(100000, 'A'),
-       "argument 1: folder.3.Title = \"" + sixty_a + "\u2026\" is refused; allowed: 9 characters"},
+       "argument 1: folder.3.Title = \"" + sixty_a + "\u2026\" is refused; allowed: at most 9 characters"},
       {"sixty characters are not cut", "folder.3.Title=" + sixty_a,
        "argument 1: folder.3.Title = \"" + sixty_a + "\" is refused"},
       {"control characters and bytes that are no UTF-8", "folder.3.Title=a\tb\x01\x7F\xFF\xC3",
