@@ -33,6 +33,8 @@ std::string refused(const std::string& where, const Key& it, const std::string& 
 
 // Where each item's value came from ("in.toml:12", "argument 2"); empty for one not given.
 using Places = std::vector<std::string>;
+// The text each key was given, beside its place.
+using Texts = std::vector<std::string>;
 
 std::string place_of(const Places& places, int item, const std::string& otherwise) {
   return item >= 0 && !places[static_cast<std::size_t>(item)].empty()
@@ -72,7 +74,32 @@ std::string folder_fault(const Places& places, const std::string& otherwise) {
 }
 
 // The file the fields give, through the encoder as the editor's save runs it.
-Built build(const Places& places, const std::string& otherwise) {
+// Why a key holds another value than the text it was given, when as_stored does not say.
+std::string stored_rule(const Key& k) {
+  if (k.kind == Kind::typed && k.mode == field::pn)
+    return "a pair of addresses has one frame (the low three bits of the number), that of its first "
+           "address while that is active, else that of the second";
+  return "as the encoder stores it";
+}
+
+// A line for each key whose value, as show prints it, is not the text it was given.
+std::vector<std::string> notes_on(const Bytes& file, const Places& places, const Texts& texts,
+                                  const std::string& otherwise) {
+  std::vector<std::string> notes;
+  const std::vector<Entry> shown = entries(file);
+  const auto& keys = all();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (places[i].empty() || shown[i].value == texts[i]) continue;
+    const char* rule = nullptr;
+    const std::string kept = as_stored(keys[i], texts[i], &rule);
+    const std::string why = rule != nullptr && kept == shown[i].value ? rule : stored_rule(keys[i]);
+    notes.push_back(place_of(places, static_cast<int>(i), otherwise) + ": " + dotted(keys[i]) + " = " +
+                    given(texts[i]) + " is stored as " + toml_string(shown[i].value) + ": " + why);
+  }
+  return notes;
+}
+
+Built build(const Places& places, const Texts& texts, const std::string& otherwise) {
   Built b;
   b.error = folder_fault(places, otherwise);
   if (!b.error.empty()) return b;
@@ -94,6 +121,7 @@ Built build(const Places& places, const std::string& otherwise) {
   }
   b.ok = true;
   b.file = write_side();
+  b.notes = notes_on(b.file, places, texts, otherwise);
   return b;
 }
 
@@ -129,7 +157,8 @@ std::string key_list(const std::string& table) {
 // Reads a parsed text into the fields, table by table, noting where each value came from.
 class Reader {
  public:
-  Reader(std::string_view source, Places& places) : source_(source), places_(places) {}
+  Reader(std::string_view source, Places& places, Texts& texts)
+      : source_(source), places_(places), texts_(texts) {}
 
   // Walks the document; the first line that cannot be taken ends the walk with its message.
   std::string read(const toml::table& t, const std::vector<std::string>& path) {
@@ -184,11 +213,13 @@ class Reader {
     const std::string value = node.as_string()->get();
     if (!assign(*it, value)) return refused(where, *it, given(value));
     places_[static_cast<std::size_t>(it - keys.begin())] = where;
+    texts_[static_cast<std::size_t>(it - keys.begin())] = value;
     return {};
   }
 
   std::string_view source_;
   Places& places_;
+  Texts& texts_;
 };
 
 }  // namespace
@@ -204,10 +235,11 @@ Built from_toml(std::string_view text, std::string_view source) {
   }
   start_with(Bytes(file_size, 0));
   Places places(all().size());
-  Reader reader(source, places);
+  Texts texts(all().size());
+  Reader reader(source, places, texts);
   b.error = reader.read(doc, {});
   if (!b.error.empty()) return b;
-  return build(places, std::string(source));
+  return build(places, texts, std::string(source));
 }
 
 Built with_changes(const Bytes& file, std::string_view source,
@@ -217,6 +249,7 @@ Built with_changes(const Bytes& file, std::string_view source,
   conv_databufin();
   const auto& keys = all();
   Places places(keys.size());
+  Texts texts(keys.size());
   for (std::size_t n = 0; n < assignments.size(); ++n) {
     const std::string& a = assignments[n];
     const std::string where = "argument " + std::to_string(n + 1);
@@ -248,8 +281,9 @@ Built with_changes(const Bytes& file, std::string_view source,
       return b;
     }
     places[static_cast<std::size_t>(it - keys.data())] = where;
+    texts[static_cast<std::size_t>(it - keys.data())] = value;
   }
-  return build(places, std::string(source));
+  return build(places, texts, std::string(source));
 }
 
 }  // namespace cfgtext

@@ -70,6 +70,9 @@ struct Built {
   bool ok = false;
   Bytes file;
   std::string error;  // "where: what"; where is "SOURCE:LINE" or "argument N"
+  // For each key whose value, as show prints it, is not the text given: where, the key, the
+  // text, the value stored and the rule that stored it so.
+  std::vector<std::string> notes;
 };
 
 // The file that a text gives. Keys it leaves out keep the editor's start values (and zero for

@@ -157,6 +157,14 @@ int write_text(const std::string& out, const std::string& text) {
   return status_ok;
 }
 
+// Saves a built file; once it is saved, says which values were stored otherwise than given.
+int saved_with_notes(const std::string& name, const cfgtext::Built& built) {
+  const int status = save(name, built.file);
+  if (status == status_ok)
+    for (const std::string& note : built.notes) say("note: " + note);
+  return status;
+}
+
 struct Options {
   std::string file, other, text, out;
   std::vector<std::string> assignments;
@@ -200,7 +208,7 @@ int import_text(const Options& o) {
   if (!text) return status_error;
   const cfgtext::Built built = cfgtext::from_toml(*text, o.text == "-" ? "stdin" : o.text);
   if (!built.ok) return fail(built.error + "; nothing written");
-  return save(o.file, built.file);
+  return saved_with_notes(o.file, built);
 }
 
 int set(const Options& o) {
@@ -208,7 +216,7 @@ int set(const Options& o) {
   if (!file) return status_error;
   const cfgtext::Built built = cfgtext::with_changes(*file, o.file, o.assignments);
   if (!built.ok) return fail(built.error + "; nothing written");
-  return save(o.file, built.file);
+  return saved_with_notes(o.file, built);
 }
 
 }  // namespace

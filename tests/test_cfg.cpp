@@ -622,6 +622,30 @@ TEST_F(InPlace, SetChangesTheKeysGivenAndNothingElse) {
   EXPECT_EQ(directory(), start);
 }
 
+TEST_F(InPlace, AValueStoredOtherwiseThanGivenIsNamedWithItsRule) {
+  const Outcome r = run({"set", "defaults.cfg", "address.2.Active=INACTIVE", "address.2.PN=2004009",
+                         "folder.0.Title=Dispatch", "options.Message tone A=fffc", "options.Character set=germany",
+                         "options.LCD hold time=010"},
+                        tmp.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "k40eedi-cfg: note: argument 2: address.2.PN = \"2004009\" is stored as \"2004008\": a pair of "
+            "addresses has one frame (the low three bits of the number), that of its first address while that "
+            "is active, else that of the second\n"
+            "k40eedi-cfg: note: argument 3: folder.0.Title = \"Dispatch\" is stored as \"Dispatch \": padded "
+            "with spaces to the field's characters, as the screen shows it\n"
+            "k40eedi-cfg: note: argument 4: options.\"Message tone A\" = \"fffc\" is stored as \"FFFC\": "
+            "letters in upper case, as the editor types them\n"
+            "k40eedi-cfg: note: argument 5: options.\"Character set\" = \"germany\" is stored as \"GERMANY\": "
+            "in the letter case of the list\n");
+  // A text likewise, by its line; a value stored as given has no note.
+  write_text(tmp.path() / "in.toml", "[folder.1]\nTitle = \"Ops\"\n[options]\n\"Baud rate\" = \"512\"\n");
+  const Outcome i = run({"import", "in.toml", "new.cfg"}, tmp.path());
+  EXPECT_EQ(i.status, 0);
+  EXPECT_EQ(i.err, "k40eedi-cfg: note: in.toml:2: folder.1.Title = \"Ops\" is stored as \"Ops      \": padded "
+                   "with spaces to the field's characters, as the screen shows it\n");
+}
+
 TEST_F(InPlace, SetWritesANewFileAndRenamesIt) {
   // A second name for the old file keeps the old bytes: the file is replaced, not rewritten.
   fs::create_hard_link(tmp.path() / "defaults.cfg", tmp.path() / "old-link");
