@@ -222,6 +222,54 @@ class Reader {
   Texts& texts_;
 };
 
+std::string folder_name(int k) { return "folder." + std::to_string(k); }
+
+// A folder's Active given to set, by the editor's rules: switching a folder off switches every
+// later one off too; only the first inactive folder can be switched on, with its length cut to
+// the slots the folders before it leave. What else changed goes into `notes`.
+// A cut length is noted here, and its given text becomes the cut one, so that it is noted once.
+std::string switch_folder(const Key& k, const std::string& text, const std::string& where,
+                          Texts& texts, std::vector<std::string>& notes) {
+  const int f = k.sub;
+  const std::uint8_t was = pubbox[f].active;
+  if (!assign(k, text)) return refused(where, k, given(text));
+  if (pubbox[f].active == was) return {};
+  const std::string asked = where + ": " + dotted(k) + " = " + given(text);
+  if (pubbox[f].active != 0) {  // off
+    std::vector<std::string> also;
+    for (int j = f + 1; j < folder_count; ++j)
+      if (pubbox[j].active == 0) {
+        pubbox[j].active = 1;
+        also.push_back(folder_name(j));
+      }
+    if (!also.empty())
+      notes.push_back(asked + " switches off " + join(also, ", ") +
+                      " too, as the editor does: the active folders come first");
+    return {};
+  }
+  pubbox[f].active = was;
+  for (int i = 0; i < f; ++i)
+    if (pubbox[i].active != 0)
+      return asked + " is refused: " + folder_name(i) +
+             " is the first inactive folder, and only it can be switched on";
+  int used = 0;
+  for (int i = 0; i < f; ++i) used += dpda_lcdholdtime(pubbox[i].length, 2);
+  const int room = pbox_slots - used;
+  if (room <= 0)
+    return asked + " is refused: the folders before it take all " + std::to_string(pbox_slots) +
+           " message slots";
+  if (dpda_lcdholdtime(pubbox[f].length, 2) > room) {
+    dadp_pboxlength(static_cast<std::uint8_t>(room), static_cast<std::uint8_t>(f));
+    const auto at = static_cast<std::size_t>(textkeys::find(folder_name(f), field::folder_length));
+    const Key& length = all()[at];
+    texts[at] = value(length);
+    notes.push_back(asked + ": " + dotted(length) + " is cut to " + toml_string(value(length)) +
+                    ", the slots the folders before it leave, as the editor does");
+  }
+  pubbox[f].active = 0;
+  return {};
+}
+
 }  // namespace
 
 Built from_toml(std::string_view text, std::string_view source) {
@@ -250,6 +298,7 @@ Built with_changes(const Bytes& file, std::string_view source,
   const auto& keys = all();
   Places places(keys.size());
   Texts texts(keys.size());
+  std::vector<std::string> notes;
   for (std::size_t n = 0; n < assignments.size(); ++n) {
     const std::string& a = assignments[n];
     const std::string where = "argument " + std::to_string(n + 1);
@@ -276,14 +325,19 @@ Built with_changes(const Bytes& file, std::string_view source,
         return b;
       }
     }
-    if (!assign(*it, value)) {
+    if (it->kind == Kind::list && it->mode == field::folder_active) {
+      b.error = switch_folder(*it, value, where, texts, notes);
+      if (!b.error.empty()) return b;
+    } else if (!assign(*it, value)) {
       b.error = refused(where, *it, given(value));
       return b;
     }
     places[static_cast<std::size_t>(it - keys.data())] = where;
     texts[static_cast<std::size_t>(it - keys.data())] = value;
   }
-  return build(places, texts, std::string(source));
+  b = build(places, texts, std::string(source));
+  if (b.ok) b.notes.insert(b.notes.begin(), notes.begin(), notes.end());
+  return b;
 }
 
 }  // namespace cfgtext

@@ -646,6 +646,53 @@ TEST_F(InPlace, AValueStoredOtherwiseThanGivenIsNamedWithItsRule) {
                    "with spaces to the field's characters, as the screen shows it\n");
 }
 
+// A folder's Active in set follows the editor: off switches the later folders off, and only the
+// first inactive folder can be switched on, within the slots left.
+TEST_F(InPlace, SetSwitchesFoldersAsTheEditorDoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> assignments;
+    int status;
+    std::string err;
+    std::string active;  // after it, A or - for each folder
+  };
+  const std::string note = "k40eedi-cfg: note: ";
+  const Case cases[] = {
+      {"off switches the later ones off", {"folder.9.Active=INACTIVE"}, 0,
+       note + "argument 1: folder.9.Active = \"INACTIVE\" switches off folder.10, folder.11 too, as the editor "
+              "does: the active folders come first\n",
+       "AAAAAAAAA-------"},
+      {"the last active one off", {"folder.11.Active=INACTIVE"}, 0, "", "AAAAAAAAAAA-----"},
+      {"the first inactive one on", {"folder.12.Active=ACTIVE"}, 0, "", "AAAAAAAAAAAAA---"},
+      {"a later one on is refused", {"options.Baud rate=512", "folder.14.Active=ACTIVE"}, 2,
+       "k40eedi-cfg: argument 2: folder.14.Active = \"ACTIVE\" is refused: folder.12 is the first inactive "
+       "folder, and only it can be switched on; nothing written\n",
+       "AAAAAAAAAAAA----"},
+      {"on with its length cut to the slots left",
+       {"folder.11.Active=INACTIVE", "folder.0.Length=80", "folder.11.Length=20", "folder.11.Active=ACTIVE"}, 0,
+       note + "argument 4: folder.11.Active = \"ACTIVE\": folder.11.Length is cut to \"10\", the slots the "
+              "folders before it leave, as the editor does\n",
+       "AAAAAAAAAAAA----"},
+      {"on with no slot left is refused", {"folder.11.Active=INACTIVE", "folder.0.Length=90", "folder.11.Active=ACTIVE"}, 2,
+       "k40eedi-cfg: argument 3: folder.11.Active = \"ACTIVE\" is refused: the folders before it take all 100 "
+       "message slots; nothing written\n",
+       "AAAAAAAAAAAA----"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(fixtures / "defaults.cfg", tmp.path() / "defaults.cfg", fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"set", "defaults.cfg"};
+    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+    const Outcome r = run(args, tmp.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    std::string active;
+    for (const cfgtext::Entry& e : cfgtext::entries(read_bytes(tmp.path() / "defaults.cfg")))
+      if (e.table.rfind("folder.", 0) == 0 && e.key == "Active") active += e.value == "ACTIVE" ? 'A' : '-';
+    EXPECT_EQ(active, c.active);
+  }
+}
+
 TEST_F(InPlace, SetWritesANewFileAndRenamesIt) {
   // A second name for the old file keeps the old bytes: the file is replaced, not rewritten.
   fs::create_hard_link(tmp.path() / "defaults.cfg", tmp.path() / "old-link");
