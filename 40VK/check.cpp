@@ -2,6 +2,8 @@
 // arrays read from a pager or loaded from a file, before they are decoded.
 #include "40VK/check.h"
 
+#include <cstring>
+
 #include "40VK/codec.h"
 #include "40VK/command.h"
 #include "40VK/config.h"
@@ -69,7 +71,7 @@ Correction corrections[corrections_max];
 std::uint16_t correction_count = 0;
 
 void check_startvalues() {
-  for (Correction& c : corrections) c = Correction{};
+  std::memset(corrections, 0, sizeof corrections);  // the padding too, as at program start
   correction_count = 0;
 }
 

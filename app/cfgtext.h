@@ -2,7 +2,9 @@
 // reads them. Every routine takes the bytes of a file (or a text) and returns text or bytes; none
 // prints or touches a file, so each can be called on any input. They run the editor's own
 // codecs, checks and encoder over the program-wide state, which each call puts back to its start
-// (program_startvalues), so they are not for use while the editor runs.
+// (program_startvalues), so they are not for use while the editor runs. The keys and the rules
+// of their values are those of app/keys.h; cfgread.cpp reads text, cfgwrite.cpp writes it,
+// cfgcheck.cpp reports the checks.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +83,9 @@ Built from_toml(std::string_view text, std::string_view source);
 // `file` (which must have passed the checks or be corrected) with assignments KEY=VALUE, where
 // KEY is a dotted key (address.1.PN, options."LCD hold time") or its table and label joined by
 // a dot (options.LCD hold time), and VALUE the value, in double quotes as TOML writes it or bare.
-// `source` names the file in the errors about values that no assignment gave.
+// `source` names the file in the errors about values that no assignment gave. A folder's Active
+// follows the editor's rules: off switches the later folders off, and only the first inactive
+// folder goes on, its length cut to the slots left (each noted in Built::notes).
 Built with_changes(const Bytes& file, std::string_view source,
                    const std::vector<std::string>& assignments);
 
