@@ -429,6 +429,18 @@ TEST_F(Batch, VerifyNamesWhatTheConfigurationToolsDiffNames) {
   }
 }
 
+// A pager that differs in no key but in an entry the build fixes has that entry named by its place.
+TEST_F(Batch, VerifyNamesThePlaceOfADifferenceNoKeyShows) {
+  save_config(dir / "A");
+  Bytes b = read_bytes(dir / "A");
+  b[layout::file_array3 + layout::a3::fixed_zero_unchecked] = 1;
+  write_bytes(dir / "P", b);
+  const Outcome r = run(pager_opts + "--verify A");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "decoder array 3 entry " + std::to_string(layout::a3::fixed_zero_unchecked) +
+                       ": file \"00\", pager \"01\"\n");
+}
+
 TEST_F(Batch, VerifyOfAPagerWithoutPowerOrWithoutItsChipsFails) {
   save_config(dir / "CFG");
   for (const char* option : {"--no-power", "--fault no-eeprom", "--fault no-decoder"}) {
