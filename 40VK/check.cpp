@@ -2,6 +2,8 @@
 // arrays read from a pager or loaded from a file, before they are decoded.
 #include "40VK/check.h"
 
+#include <cstring>
+
 #include "40VK/codec.h"
 #include "40VK/command.h"
 #include "40VK/config.h"
@@ -65,6 +67,14 @@ void inact_hafterpbox(std::uint8_t wheremode) {
   for (int k = wheremode; k < 16; ++k) pubbox[k].active = 1;
 }
 
+Correction corrections[corrections_max];
+std::uint16_t correction_count = 0;
+
+void check_startvalues() {
+  std::memset(corrections, 0, sizeof corrections);  // the padding too, as at program start
+  correction_count = 0;
+}
+
 namespace {
 
 using namespace layout;
@@ -77,12 +87,30 @@ bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
 bool bad_head(std::uint8_t b) { return b == 0 || b == 4 || b == 10 || b == 14 || b == 15; }
 
+// Puts `now` into the byte at `place` of the file layout (databufin, or rarray3 beyond the
+// image) on behalf of `check`, and notes the change when it is one.
+void correct(std::uint8_t check, int place, std::uint8_t now) {
+  std::uint8_t& at = place < file_array1 ? databufin[place - file_image] : rarray3[place - file_array3];
+  if (at != now && correction_count < corrections_max)
+    corrections[correction_count++] =
+        Correction{check, static_cast<std::uint16_t>(place), at, now};
+  at = now;
+}
+
+void correct_image(std::uint8_t check, int offset, std::uint8_t now) {
+  correct(check, file_image + offset, now);
+}
+
+void correct_array3(std::uint8_t check, int entry, std::uint8_t now) {
+  correct(check, file_array3 + entry, now);
+}
+
 // Replaces every byte that is not printable by '?'; true when any was replaced.
-bool printable_run(int first, int count) {
+bool printable_run(std::uint8_t check, int first, int count) {
   bool replaced = false;
   for (int i = first; i < first + count; ++i)
     if (!printable(databufin[i])) {
-      databufin[i] = '?';
+      correct_image(check, i, '?');
       replaced = true;
     }
   return replaced;
@@ -120,62 +148,67 @@ bool slot_table_wrong() {
 
 std::uint8_t chkdata() {
   std::uint8_t error = 0;
-  std::uint8_t* in = databufin;
+  const std::uint8_t* in = databufin;
+  correction_count = 0;
 
   if ((in[language] & 0x0F) > last_charset) {
-    in[language] &= 0xF0;
+    correct_image(correction::character_set, language, static_cast<std::uint8_t>(in[language] & 0xF0));
     error = 1;
   }
   if ((in[language] >> 4) > last_menulan) {
-    in[language] &= 0x0F;
+    correct_image(correction::menu_language, language, static_cast<std::uint8_t>(in[language] & 0x0F));
     error = 1;
   }
   if (in[contrast] < 8 || in[contrast] > 63) {
-    in[contrast] = 43;
+    correct_image(correction::contrast_base, contrast, 43);
     error = 1;
   }
   for (int a = 0; a < 4; ++a)
     for (int field = 0; field < 4; ++field)
       if (((in[disp_types + a] >> (2 * field)) & 3) == 2) {
-        in[disp_types + a] = 0x55;
+        correct_image(correction::display_types, disp_types + a, 0x55);
         error = 1;
       }
   if ((in[repeat] & 3) == 3) {
-    in[repeat] &= 0xFC;
+    correct_image(correction::repeat_call, repeat, static_cast<std::uint8_t>(in[repeat] & 0xFC));
     error = 1;
   }
-  if (printable_run(hello, hello_size)) error = 1;
+  if (printable_run(correction::hello_message, hello, hello_size)) error = 1;
   static const std::uint8_t default_heads[head_count] = {0x2B, 0x2D, 0x2A};
+  static const std::uint8_t head_checks[head_count] = {
+      correction::chinese_header, correction::english_header, correction::clear_header};
   for (int h = 0; h < head_count; ++h)
     if (bad_head(in[heads + h])) {
-      in[heads + h] = default_heads[h];
+      correct_image(head_checks[h], heads + h, default_heads[h]);
       error = 1;
     }
-  if (printable_run(titles, folder_count * title_size)) error = 1;
+  if (printable_run(correction::folder_titles, titles, folder_count * title_size)) error = 1;
 
   const std::uint8_t pboxerror = slot_table_wrong() ? 1 : 0;
   if (pboxerror) {
     // Sixteen folders of one slot each.
-    for (int k = 0; k < folder_count; ++k)
-      in[slots + 2 * k] = in[slots + 2 * k + 1] = static_cast<std::uint8_t>(k);
+    for (int k = 0; k < folder_count; ++k) {
+      correct_image(correction::slot_table, slots + 2 * k, static_cast<std::uint8_t>(k));
+      correct_image(correction::slot_table, slots + 2 * k + 1, static_cast<std::uint8_t>(k));
+    }
     error = 1;
   }
 
   // The reception time follows the baud rate; a baud entry that is neither 0 nor 1 is left alone.
-  std::uint8_t* const a = rarray3;
+  const std::uint8_t* const a = rarray3;
   if (a[a3::baud] == 0 && !(a[a3::rece_high] == 1 && a[a3::rece_low] == 0)) {
-    a[a3::rece_high] = 1;
-    a[a3::rece_low] = 0;
+    correct_array3(correction::reception_time, a3::rece_high, 1);
+    correct_array3(correction::reception_time, a3::rece_low, 0);
     error = 1;
   }
   if (a[a3::baud] == 1 && !(a[a3::rece_high] == 1 && a[a3::rece_low] == 1)) {
-    a[a3::rece_high] = 1;
-    a[a3::rece_low] = 1;
+    correct_array3(correction::reception_time, a3::rece_high, 1);
+    correct_array3(correction::reception_time, a3::rece_low, 1);
     error = 1;
   }
   if (a[a3::callend_set] != 0) {
-    a[a3::callend_set] = 0;
-    a[a3::callend_value] = 0;
+    correct_array3(correction::call_end, a3::callend_set, 0);
+    correct_array3(correction::call_end, a3::callend_value, 0);
     error = 1;
   }
   return error == 0 ? 1 : 0;

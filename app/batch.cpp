@@ -25,6 +25,7 @@
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "app/exit_status.h"
+#include "app/keys.h"
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
@@ -189,91 +190,29 @@ int refused_address(std::uint8_t r, const char* outcome) {
   return batch_status::refused;
 }
 
-// ---- the configuration, field by field, as the screen shows it ----
-
-const char* const page1_labels[] = {"PN", "Message type", "Active", "Disp. type A",
-                                    "Disp. type B", "Disp. type C", "Disp. type D"};
-const char* const page2_labels[] = {"Title", "Length", "Active"};
-const char* const page3_labels[] = {
-    "Hello message", "Message tone A", "Message tone C", "Power on tone", "LCD hold time",
-    "Alert time", "Program speed", "Num. character set", "Character set", "Remind alert",
-    "Urgent call type", "Date format", "Pub. call number", "Pub. folder mode", "Message tone B",
-    "Message tone D", "Low cell tone", "Msg. display time", "Low cell delay", "LCD contrast base",
-    "Baud rate", "Auto spacing", "Repeat call check", "Menu language", "Channel frequency"};
-static_assert(sizeof page3_labels / sizeof page3_labels[0] == field::count - field::page3);
+// ---- the configuration, key by key, as k40eedi-cfg names it ----
 
 struct Shown {
-  std::string key, value;
+  std::string key, sent, held;
 };
 
-std::string value_of(std::uint8_t m, std::uint8_t sub) {
-  if (const char* text = typedfield(m, sub)) return text;
-  const Listfield f = listfield(m, sub);
-  if (*f.item >= f.rows) return "?";
-  return trimmed(f.table + *f.item * f.width, f.width);
-}
-
-// Every field the file holds ("Program speed" is not among them), and the model number, which the
-// image carries but no page shows.
-std::vector<Shown> configuration_shown() {
-  std::vector<Shown> v;
-  for (std::uint8_t a = 0; a < 4; ++a)
-    for (std::uint8_t m = field::pn; m < field::page2; ++m)
-      v.push_back({"address " + std::to_string(a + 1) + " " + page1_labels[m], value_of(m, a)});
-  for (std::uint8_t b = 0; b < layout::folder_count; ++b)
-    for (std::uint8_t m = field::page2; m < field::page3; ++m)
-      v.push_back({"folder " + std::to_string(b) + " " + page2_labels[m - field::page2],
-                   value_of(m, b)});
-  for (std::uint8_t m = field::page3; m < field::count; ++m)
-    if (m != field::program_speed) v.push_back({page3_labels[m - field::page3], value_of(m, 0)});
-  v.push_back({"model number", modelnum});
-  return v;
-}
-
-std::string hex2(int n) {
-  char s[8];
-  std::snprintf(s, sizeof s, "0x%02X", n & 0xFF);
-  return s;
-}
-
-// The places where the image or array 3 of the pager differ from what was built that no field
-// names: bytes and bits that every build carries over, the fixed entries of array 3, and, when
-// nothing else differs, whatever does (the checksum, an entry the build derives).
-std::vector<Shown> unnamed_differences(bool fields_differ) {
+// The places of the image and the decoder arrays in which the pager differs from what was built,
+// for a pager that differs in no key: the checksum, an entry the build derives or fixes.
+std::vector<Shown> unnamed_differences() {
   std::vector<Shown> v;
   using namespace layout;
-  for (const Range& r : carried_bytes)
-    for (int i = r.first; i <= r.last; ++i)
-      if (databufin[i] != databufout[i])
-        v.push_back({"image byte " + hex2(i), hex2(databufout[i]) + "\t" + hex2(databufin[i])});
-  const struct {
-    int offset;
-    std::uint8_t mask;
-  } carried_bits[] = {{times, carried_times}, {msg_types, carried_msg_types}, {repeat, carried_repeat}};
-  for (const auto& c : carried_bits)
-    if (((databufin[c.offset] ^ databufout[c.offset]) & c.mask) != 0)
-      v.push_back({"image byte " + hex2(c.offset) + " bits " + hex2(c.mask),
-                   hex2(databufout[c.offset] & c.mask) + "\t" + hex2(databufin[c.offset] & c.mask)});
-  auto entry = [&v](int array, int i, const std::uint8_t* sent, const std::uint8_t* held) {
-    v.push_back({"array " + std::to_string(array) + " entry " + std::to_string(i),
-                 std::to_string(sent[i]) + "\t" + std::to_string(held[i])});
-  };
-  std::vector<int> a3_places(std::begin(a3::fixed_ones), std::end(a3::fixed_ones));
-  a3_places.insert(a3_places.end(), std::begin(a3::fixed_zeros), std::end(a3::fixed_zeros));
-  a3_places.push_back(a3::fixed_zero_unchecked);
-  a3_places.push_back(a3::carried_single);
-  for (int i = a3::carried_first; i <= a3::carried_last; ++i) a3_places.push_back(i);
-  for (int i : a3_places)
-    if (rarray3[i] != warray3[i]) entry(3, i, warray3, rarray3);
-  if (fields_differ || !v.empty()) return v;
   for (int i = 0; i < image_size; ++i)
     if (databufin[i] != databufout[i])
-      v.push_back({"image byte " + hex2(i), hex2(databufout[i]) + "\t" + hex2(databufin[i])});
+      v.push_back({textkeys::place_name(file_image + i), textkeys::hex2(databufout[i]),
+                   textkeys::hex2(databufin[i])});
   const std::uint8_t* sent[3] = {warray1, warray2, warray3};
   const std::uint8_t* held[3] = {rarray1, rarray2, rarray3};
+  const int places[3] = {file_array1, file_array2, file_array3};
   for (int n = 0; n < 3; ++n)
     for (int i = 0; i < array_bits; ++i)
-      if (sent[n][i] != held[n][i]) entry(n + 1, i, sent[n], held[n]);
+      if (sent[n][i] != held[n][i])
+        v.push_back({textkeys::place_name(places[n] + i), textkeys::hex2(sent[n][i]),
+                     textkeys::hex2(held[n][i])});
   return v;
 }
 
@@ -364,7 +303,8 @@ int verify_command(const BatchOptions& o) {
   if (const int status = load_checked(o.verify, o.accept); status >= 0) return status;
   if (const std::uint8_t r = seq_build(); r != encode::ok)
     return refused_address(r, "nothing was compared");
-  const std::vector<Shown> sent = configuration_shown();
+  // The keys as k40eedi-cfg show would print the file: its fields and its read side.
+  const std::vector<std::string> sent = textkeys::values();
   if (interrupted_here()) return interrupted_status;
   report.doing = "verify";
   report.on_interrupt = interrupt_verify;
@@ -381,19 +321,16 @@ int verify_command(const BatchOptions& o) {
   const std::uint8_t found = chkreadside();
   restore_read_side();
   conv_databufin();
-  const std::vector<Shown> held = configuration_shown();
+  const std::vector<std::string> held = textkeys::values();
+  const std::vector<textkeys::Key>& keys = textkeys::all();
   std::vector<Shown> differ;
-  for (std::size_t i = 0; i < sent.size(); ++i)
-    if (sent[i].value != held[i].value)
-      differ.push_back({sent[i].key, sent[i].value + "\t" + held[i].value});
-  const std::vector<Shown> more = unnamed_differences(!differ.empty());
-  differ.insert(differ.end(), more.begin(), more.end());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (sent[i] != held[i]) differ.push_back({textkeys::dotted(keys[i]), sent[i], held[i]});
+  if (differ.empty()) differ = unnamed_differences();
   end_progress_line();
-  for (const Shown& d : differ) {
-    const std::size_t tab = d.value.find('\t');
-    std::fprintf(report.out, "%s: file \"%s\", pager \"%s\"\n", d.key.c_str(),
-                 d.value.substr(0, tab).c_str(), d.value.substr(tab + 1).c_str());
-  }
+  for (const Shown& d : differ)
+    std::fprintf(report.out, "%s: file %s, pager %s\n", d.key.c_str(), textkeys::toml_string(d.sent).c_str(),
+                 textkeys::toml_string(d.held).c_str());
   std::fflush(report.out);
   std::string why = std::to_string(differ.size()) + (differ.size() == 1 ? " key" : " keys");
   if (found != readcheck::passed) why += "; its data: " + check_text(found);
@@ -486,6 +423,7 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
     reset_5001();
     release_pin();
     initram();
+    textkeys::all();  // the table of keys is made at its first use, after initram
     if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
     int status = batch_status::refused;
     if (!o.write.empty())

@@ -2,7 +2,9 @@
 // reads them. Every routine takes the bytes of a file (or a text) and returns text or bytes; none
 // prints or touches a file, so each can be called on any input. They run the editor's own
 // codecs, checks and encoder over the program-wide state, which each call puts back to its start
-// (program_startvalues), so they are not for use while the editor runs.
+// (program_startvalues), so they are not for use while the editor runs. The keys and the rules
+// of their values are those of app/keys.h; cfgread.cpp reads text, cfgwrite.cpp writes it,
+// cfgcheck.cpp reports the checks.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +72,9 @@ struct Built {
   bool ok = false;
   Bytes file;
   std::string error;  // "where: what"; where is "SOURCE:LINE" or "argument N"
+  // For each key whose value, as show prints it, is not the text given: where, the key, the
+  // text, the value stored and the rule that stored it so.
+  std::vector<std::string> notes;
 };
 
 // The file that a text gives. Keys it leaves out keep the editor's start values (and zero for
@@ -78,7 +83,9 @@ Built from_toml(std::string_view text, std::string_view source);
 // `file` (which must have passed the checks or be corrected) with assignments KEY=VALUE, where
 // KEY is a dotted key (address.1.PN, options."LCD hold time") or its table and label joined by
 // a dot (options.LCD hold time), and VALUE the value, in double quotes as TOML writes it or bare.
-// `source` names the file in the errors about values that no assignment gave.
+// `source` names the file in the errors about values that no assignment gave. A folder's Active
+// follows the editor's rules: off switches the later folders off, and only the first inactive
+// folder goes on, its length cut to the slots left (each noted in Built::notes).
 Built with_changes(const Bytes& file, std::string_view source,
                    const std::vector<std::string>& assignments);
 

@@ -6,16 +6,16 @@
 // 1 check: the file fails, diff: the files differ, 2 a usage error, a file that cannot be read or
 // written, a text or value that is refused, or a file whose data fail the checks (unless --accept).
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,7 @@
 #include "PCF5001/pcf5001.h"
 #include "app/cfgtext.h"
 #include "app/exit_status.h"
+#include "app/keys.h"
 #include "app/program.h"
 
 namespace {
@@ -89,16 +90,60 @@ int save(const std::string& name, const Bytes& file) {
   return status_ok;
 }
 
+// The most text import reads: a configuration's text form is some 20 KiB, so more is no text
+// form, and reading stops there rather than taking an endless input whole.
+constexpr std::size_t text_limit = 1024 * 1024;
+
+// At most text_limit bytes and one more from `fd`, so that a longer input shows as longer; an
+// empty optional when a read fails.
+std::optional<std::string> read_limited(int fd) {
+  std::string text;
+  char chunk[64 * 1024];
+  while (text.size() <= text_limit) {
+    const std::size_t want = std::min(sizeof chunk, text_limit + 1 - text.size());
+    const ssize_t n = ::read(fd, chunk, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The text of `name`, a regular file or - for the standard input (which may be a pipe); a folder,
+// FIFO or device given as the text is refused before anything is read from it.
 std::optional<std::string> read_text(const std::string& name) {
-  if (name == "-") return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    say("cannot read " + name + ": " + reason(errno));
+  const bool standard_input = name == "-";
+  const std::string shown = standard_input ? "the standard input" : name;
+  int fd = STDIN_FILENO;
+  if (!standard_input) {
+    fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      say("cannot read " + name + ": " + reason(errno));
+      return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      say("cannot read " + name + ": not a regular file; give a text file, or - for the standard input");
+      return std::nullopt;
+    }
+    // A regular file never blocks; the reads below wait as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  errno = 0;
+  std::optional<std::string> text = read_limited(fd);
+  const int error = errno;
+  if (!standard_input) ::close(fd);
+  if (!text) {
+    say("cannot read " + shown + ": " + reason(error));
     return std::nullopt;
   }
-  return text.str();
+  if (text->size() > text_limit) {
+    say(shown + " holds more than 1 MiB, more than any text form; nothing written");
+    return std::nullopt;
+  }
+  return text;
 }
 
 int write_text(const std::string& out, const std::string& text) {
@@ -111,6 +156,14 @@ int write_text(const std::string& out, const std::string& text) {
   f.close();
   if (!f) return fail("cannot write " + out + ": " + reason(errno));
   return status_ok;
+}
+
+// Saves a built file; once it is saved, says which values were stored otherwise than given.
+int saved_with_notes(const std::string& name, const cfgtext::Built& built) {
+  const int status = save(name, built.file);
+  if (status == status_ok)
+    for (const std::string& note : built.notes) say("note: " + note);
+  return status;
 }
 
 struct Options {
@@ -156,7 +209,7 @@ int import_text(const Options& o) {
   if (!text) return status_error;
   const cfgtext::Built built = cfgtext::from_toml(*text, o.text == "-" ? "stdin" : o.text);
   if (!built.ok) return fail(built.error + "; nothing written");
-  return save(o.file, built.file);
+  return saved_with_notes(o.file, built);
 }
 
 int set(const Options& o) {
@@ -164,7 +217,7 @@ int set(const Options& o) {
   if (!file) return status_error;
   const cfgtext::Built built = cfgtext::with_changes(*file, o.file, o.assignments);
   if (!built.ok) return fail(built.error + "; nothing written");
-  return save(o.file, built.file);
+  return saved_with_notes(o.file, built);
 }
 
 }  // namespace
@@ -218,6 +271,18 @@ int main(int argc, char* argv[]) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    // A first word that is no option and no command is the wrong command: name it, and show
+    // the commands there are.
+    if (argc > 1 && argv[1][0] != '-') {
+      std::vector<std::string> names;
+      for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+      if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+        say("unknown command " + textkeys::given(argv[1]) + "; the commands are " +
+            textkeys::join(names, ", "));
+        std::fputs(app.help().c_str(), stderr);
+        return status_error;
+      }
+    }
     return fail(std::string(e.what()) + "; k40eedi-cfg --help lists the commands");
   }
 

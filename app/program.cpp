@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "40VK/check.h"
 #include "40VK/command.h"
 #include "40VK/config.h"
 #include "40VK/editor.h"
@@ -49,6 +50,7 @@ std::string message_words(std::uint8_t commsg) {
 void program_startvalues() {
   in5001 = 0;
   editor_startvalues();
+  check_startvalues();
   config_startvalues();
   image_startvalues();
   file_startvalues();

@@ -371,12 +371,78 @@ TEST_F(Batch, VerifyNamesTheKeysThatDiffer) {
   r = run(pager_opts + "--verify OTHER");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "address 2 PN: file \"2004016\", pager \"2004008\"\n"
-            "folder 3 Title: file \"Batch  3x\", pager \"Batch  03\"\n"
-            "LCD hold time: file \"123\", pager \"200\"\n"
-            "image byte 0x05: file \"0x42\", pager \"0x00\"\n");
+            "address.2.PN: file \"2004016\", pager \"2004008\"\n"
+            "folder.3.Title: file \"Batch  3x\", pager \"Batch  03\"\n"
+            "options.\"LCD hold time\": file \"123\", pager \"200\"\n"
+            "carried.05: file \"42\", pager \"00\"\n");
   EXPECT_TRUE(contains(r.err, "k40eedi-sim: the pager differs from OTHER in 4 keys\n")) << r.err;
   EXPECT_EQ(pager(), read_bytes(dir / "CFG"));  // a verify writes nothing
+}
+
+// For files A and B that pass the load checks, --verify A on a pager that holds B names the keys
+// and values that k40eedi-cfg diff A B names.
+TEST_F(Batch, VerifyNamesWhatTheConfigurationToolsDiffNames) {
+  struct Case {
+    const char* name;
+    std::function<void()> a, b;
+    std::function<void(Bytes&)> b_bytes = [](Bytes&) {};  // bytes of B that no field owns
+  };
+  const Case cases[] = {
+      {"equal files", [] {}, [] {}},
+      {"many fields on every page", [] {}, change_many_fields},
+      {"fields of both files",
+       [] {
+         set_pn(3, "0000016");
+         std::memcpy(pubbox[0].length, "07", 3);
+         std::memcpy(modelnum, "E9 1D0", 7);
+       },
+       [] {
+         address[2].pnenable = 1;
+         std::memcpy(pubbox[11].title, "Last  box", 10);
+         pubbox[11].active = 1;  // the last active folder off
+         menulan = 2;
+       }},
+      {"carried bytes, bits and entries", [] {}, [] {},
+       [](Bytes& f) {
+         f[0x05] = 0x42;
+         f[layout::times] = static_cast<std::uint8_t>(f[layout::times] | layout::carried_times);
+         f[layout::file_array3 + layout::a3::carried_single] = 1;
+         f[layout::file_array3 + layout::a3::carried_last] = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    save_config(dir / "A", c.a);
+    save_config(dir / "P", c.b);
+    Bytes b = read_bytes(dir / "P");
+    c.b_bytes(b);
+    b[layout::checksum] = checksum254(b.data());
+    write_bytes(dir / "P", b);
+    write_bytes(dir / "B", b);
+    const Outcome diff = rig::run_program(dir, "k40eedi-cfg", "diff A B");
+    ASSERT_EQ(diff.err, "");
+    const Outcome verify = run(pager_opts + "--verify A");
+    EXPECT_EQ(verify.status, diff.status) << verify.err;
+    // "KEY: file X, pager Y" against "KEY: X -> Y".
+    std::string named = verify.out;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{": file ", ": "}, {", pager ", " -> "}})
+      for (std::size_t at = named.find(from); at != std::string::npos; at = named.find(from, at + to.size()))
+        named.replace(at, from.size(), to);
+    EXPECT_EQ(named, diff.out);
+    EXPECT_NE(diff.out.empty(), std::string(c.name) != "equal files") << diff.out;
+  }
+}
+
+// A pager that differs in no key but in an entry the build fixes has that entry named by its place.
+TEST_F(Batch, VerifyNamesThePlaceOfADifferenceNoKeyShows) {
+  save_config(dir / "A");
+  Bytes b = read_bytes(dir / "A");
+  b[layout::file_array3 + layout::a3::fixed_zero_unchecked] = 1;
+  write_bytes(dir / "P", b);
+  const Outcome r = run(pager_opts + "--verify A");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "decoder array 3 entry " + std::to_string(layout::a3::fixed_zero_unchecked) +
+                       ": file \"00\", pager \"01\"\n");
 }
 
 TEST_F(Batch, VerifyOfAPagerWithoutPowerOrWithoutItsChipsFails) {

@@ -89,6 +89,23 @@ Outcome run(const std::vector<std::string>& args, const fs::path& dir, const std
   return r;
 }
 
+// The same, with the standard input fed by the shell command `feed` through a pipe.
+Outcome run_fed(const std::vector<std::string>& args, const fs::path& dir, const std::string& feed) {
+  const fs::path out = fs::temp_directory_path() / ("k40-cfg-out-" + std::to_string(getpid()));
+  const fs::path err = out.string() + ".err";
+  std::string command = "cd " + shell_quoted(dir.string()) + " && " + feed + " | " + shell_quoted(tool.string());
+  for (const std::string& a : args) command += " " + shell_quoted(a);
+  command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+  const int raw = std::system(command.c_str());
+  Outcome r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_text(out);
+  r.err = read_text(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream s(text);
@@ -172,7 +189,6 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
   const Case cases[] = {
       {{}, "k40eedi-cfg: A subcommand is required"},
       {{"show"}, "k40eedi-cfg: FILE is required"},
-      {{"frobnicate", "defaults.cfg"}, "k40eedi-cfg: "},
       {{"show", "--bogus", "defaults.cfg"}, "k40eedi-cfg: "},
       {{"show", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg: No such file or directory"},
       {{"check", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg"},
@@ -188,6 +204,17 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
     EXPECT_TRUE(starts_with(r.err, c.err));
     expect_named_messages(r.err);
   }
+}
+
+TEST(Program, AnUnknownCommandIsNamedWithTheUsage) {
+  const Outcome r = run({"frobnicate", "defaults.cfg"}, fixtures);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty());
+  const std::vector<std::string> lines = lines_of(r.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "k40eedi-cfg: unknown command \"frobnicate\"; the commands are show, check, diff, export, "
+                      "import, set");
+  EXPECT_NE(r.err.find("Usage: k40eedi-cfg"), std::string::npos) << r.err;
 }
 
 TEST(Program, HelpAndVersion) {
@@ -400,13 +427,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "in.toml:3: address.3.PN = \"200400\" is refused; allowed: 7 characters, each 0-9"},
         Refusal{"a letter in the PN", "[address.1]\nPN = \"2O04000\"\n", "in.toml:2: address.1.PN = \"2O04000\" is refused"},
         Refusal{"a title of ten characters", "[folder.3]\nTitle = \"Folder 003\"\n",
-                "in.toml:2: folder.3.Title = \"Folder 003\" is refused; allowed: 9 characters, each printable "
-                "ASCII (space to ~)"},
+                "in.toml:2: folder.3.Title = \"Folder 003\" is refused; allowed: at most 9 characters (padded with "
+                "spaces), each printable ASCII (space to ~)"},
         Refusal{"a title beyond ASCII", "[folder.3]\nTitle = \"Caf\u00e9 0003\"\n", "in.toml:2: folder.3.Title = "},
         Refusal{"a tab in the hello message", "[options]\n\"Hello message\" = \"  - KAV ORBA40TX -\\t \"\n",
-                "in.toml:2: options.\"Hello message\" = \"  - KAV ORBA40TX -\\u0009 \" is refused"},
-        Refusal{"a tone in lower case", "[options]\n\"Message tone B\" = \"cffc\"\n",
-                "in.toml:2: options.\"Message tone B\" = \"cffc\" is refused; allowed: 4 characters, each 0-9, A-F"},
+                "in.toml:2: options.\"Hello message\" = \"  - KAV ORBA40TX -\\x09 \" is refused"},
+        Refusal{"a tone of three digits", "[options]\n\"Message tone B\" = \"cff\"\n",
+                "in.toml:2: options.\"Message tone B\" = \"cff\" is refused; allowed: 4 characters, each 0-9, A-F"},
         Refusal{"a tone letter beyond F", "[options]\n\"Low cell tone\" = \"800G\"\n",
                 "in.toml:2: options.\"Low cell tone\" = \"800G\" is refused"},
         Refusal{"hold time 256", "[options]\n\"LCD hold time\" = \"256\"\n",
@@ -435,8 +462,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "in.toml:2: pager.\"Model number\" = \"123ABF\" is refused; allowed: 6 characters, each space, 0-9, A-E"},
         Refusal{"an array entry of 2", "[pager]\n\"Decoder array 3 entry 30\" = \"2\"\n",
                 "in.toml:2: pager.\"Decoder array 3 entry 30\" = \"2\" is refused; allowed: 0, 1"},
-        Refusal{"a carried byte in lower case", "[carried]\n0A = \"ff\"\n",
-                "in.toml:2: carried.0A = \"ff\" is refused; allowed: two hex digits 00-FF"},
+        Refusal{"a carried byte beyond hex", "[carried]\n0A = \"fg\"\n",
+                "in.toml:2: carried.0A = \"fg\" is refused; allowed: two hex digits 00-FF"},
+        Refusal{"a folder length of three digits", "[folder.0]\nLength = \"100\"\n",
+                "in.toml:2: folder.0.Length = \"100\" is refused; allowed: 01-99, or :0 for all 100 slots"},
         Refusal{"a carried byte of one digit", "[carried]\n20 = \"F\"\n", "in.toml:2: carried.20 = \"F\" is refused"},
         Refusal{"carried bits that belong to a field", "[carried]\n27 = \"FC\"\n",
                 "in.toml:2: carried.27 = \"FC\" is refused; allowed: two hex digits with no bit outside F8 set"},
@@ -449,6 +478,52 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"frames of a pair that differ", "[address.4]\nPN = \"2004025\"\n",
                 "in.toml:2: address 3: \"Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!\""}),
     [](const auto& param_info) { return case_name(param_info.param.name); });
+
+// The values a key takes besides the exact text show prints, and what it keeps of them.
+TEST(Taken, ShorterTextsAndAnyLetterCaseAsTheEditorTakesThem) {
+  struct Case {
+    std::string assignment, key, stored;
+  };
+  const Case cases[] = {
+      {"folder.0.Title=Dispatch", "folder.0.Title", "Dispatch "},
+      {"folder.0.Title=dispatch", "folder.0.Title", "dispatch "},
+      {"folder.0.Title=", "folder.0.Title", "         "},
+      {"options.Hello message=Hi there", "options.\"Hello message\"", "Hi there            "},
+      {"options.Message tone A=fffc", "options.\"Message tone A\"", "FFFC"},
+      {"options.Low cell tone=8a0B", "options.\"Low cell tone\"", "8A0B"},
+      {"options.Character set=germany", "options.\"Character set\"", "GERMANY"},
+      {"address.1.Message type=Public", "address.1.\"Message type\"", "PUBLIC"},
+      {"options.Baud rate=512", "options.\"Baud rate\"", "512"},
+      {"pager.Model number=e9 1d0", "pager.\"Model number\"", "E9 1D0"},
+      {"carried.0A=fe", "carried.0A", "FE"},
+  };
+  const Bytes defaults = read_bytes(fixtures / "defaults.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    const cfgtext::Built built = cfgtext::with_changes(defaults, "defaults.cfg", {c.assignment});
+    ASSERT_TRUE(built.ok) << built.error;
+    std::string stored = "(no such key)";
+    for (const cfgtext::Entry& e : cfgtext::entries(built.file))
+      if (cfgtext::dotted(e) == c.key) stored = e.value;
+    EXPECT_EQ(stored, c.stored);
+  }
+  // No list offers two values that differ only in letter case, so any case names one.
+  program_startvalues();
+  initram();
+  for (std::uint8_t m = 0; m < field::count; ++m) {
+    const Listfield f = listfield(m, 0);
+    if (f.item == nullptr) continue;
+    std::set<std::string> seen;
+    for (int r = 0; r < f.rows; ++r) {
+      std::string row(f.table + r * f.width, static_cast<std::size_t>(f.width));
+      for (char& ch : row) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_TRUE(seen.insert(row).second) << label_of(m) << ": " << row;
+    }
+  }
+  // Titles and the hello message are padded; no other field is.
+  const cfgtext::Built short_pn = cfgtext::with_changes(defaults, "defaults.cfg", {"address.1.PN=200400"});
+  EXPECT_FALSE(short_pn.ok);
+}
 
 TEST(Refused, ValuesTheFieldsCanHoldAreTaken) {
   // The edges of what field editing allows, the inactive address that needs no partner's frame,
@@ -547,6 +622,77 @@ TEST_F(InPlace, SetChangesTheKeysGivenAndNothingElse) {
   EXPECT_EQ(directory(), start);
 }
 
+TEST_F(InPlace, AValueStoredOtherwiseThanGivenIsNamedWithItsRule) {
+  const Outcome r = run({"set", "defaults.cfg", "address.2.Active=INACTIVE", "address.2.PN=2004009",
+                         "folder.0.Title=Dispatch", "options.Message tone A=fffc", "options.Character set=germany",
+                         "options.LCD hold time=010"},
+                        tmp.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "k40eedi-cfg: note: argument 2: address.2.PN = \"2004009\" is stored as \"2004008\": a pair of "
+            "addresses has one frame (the low three bits of the number), that of its first address while that "
+            "is active, else that of the second\n"
+            "k40eedi-cfg: note: argument 3: folder.0.Title = \"Dispatch\" is stored as \"Dispatch \": padded "
+            "with spaces to the field's characters, as the screen shows it\n"
+            "k40eedi-cfg: note: argument 4: options.\"Message tone A\" = \"fffc\" is stored as \"FFFC\": "
+            "letters in upper case, as the editor types them\n"
+            "k40eedi-cfg: note: argument 5: options.\"Character set\" = \"germany\" is stored as \"GERMANY\": "
+            "in the letter case of the list\n");
+  // A text likewise, by its line; a value stored as given has no note.
+  write_text(tmp.path() / "in.toml", "[folder.1]\nTitle = \"Ops\"\n[options]\n\"Baud rate\" = \"512\"\n");
+  const Outcome i = run({"import", "in.toml", "new.cfg"}, tmp.path());
+  EXPECT_EQ(i.status, 0);
+  EXPECT_EQ(i.err, "k40eedi-cfg: note: in.toml:2: folder.1.Title = \"Ops\" is stored as \"Ops      \": padded "
+                   "with spaces to the field's characters, as the screen shows it\n");
+}
+
+// A folder's Active in set follows the editor: off switches the later folders off, and only the
+// first inactive folder can be switched on, within the slots left.
+TEST_F(InPlace, SetSwitchesFoldersAsTheEditorDoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> assignments;
+    int status;
+    std::string err;
+    std::string active;  // after it, A or - for each folder
+  };
+  const std::string note = "k40eedi-cfg: note: ";
+  const Case cases[] = {
+      {"off switches the later ones off", {"folder.9.Active=INACTIVE"}, 0,
+       note + "argument 1: folder.9.Active = \"INACTIVE\" switches off folder.10, folder.11 too, as the editor "
+              "does: the active folders come first\n",
+       "AAAAAAAAA-------"},
+      {"the last active one off", {"folder.11.Active=INACTIVE"}, 0, "", "AAAAAAAAAAA-----"},
+      {"the first inactive one on", {"folder.12.Active=ACTIVE"}, 0, "", "AAAAAAAAAAAAA---"},
+      {"a later one on is refused", {"options.Baud rate=512", "folder.14.Active=ACTIVE"}, 2,
+       "k40eedi-cfg: argument 2: folder.14.Active = \"ACTIVE\" is refused: folder.12 is the first inactive "
+       "folder, and only it can be switched on; nothing written\n",
+       "AAAAAAAAAAAA----"},
+      {"on with its length cut to the slots left",
+       {"folder.11.Active=INACTIVE", "folder.0.Length=80", "folder.11.Length=20", "folder.11.Active=ACTIVE"}, 0,
+       note + "argument 4: folder.11.Active = \"ACTIVE\": folder.11.Length is cut to \"10\", the slots the "
+              "folders before it leave, as the editor does\n",
+       "AAAAAAAAAAAA----"},
+      {"on with no slot left is refused", {"folder.11.Active=INACTIVE", "folder.0.Length=90", "folder.11.Active=ACTIVE"}, 2,
+       "k40eedi-cfg: argument 3: folder.11.Active = \"ACTIVE\" is refused: the folders before it take all 100 "
+       "message slots; nothing written\n",
+       "AAAAAAAAAAAA----"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(fixtures / "defaults.cfg", tmp.path() / "defaults.cfg", fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"set", "defaults.cfg"};
+    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+    const Outcome r = run(args, tmp.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    std::string active;
+    for (const cfgtext::Entry& e : cfgtext::entries(read_bytes(tmp.path() / "defaults.cfg")))
+      if (e.table.rfind("folder.", 0) == 0 && e.key == "Active") active += e.value == "ACTIVE" ? 'A' : '-';
+    EXPECT_EQ(active, c.active);
+  }
+}
+
 TEST_F(InPlace, SetWritesANewFileAndRenamesIt) {
   // A second name for the old file keeps the old bytes: the file is replaced, not rewritten.
   fs::create_hard_link(tmp.path() / "defaults.cfg", tmp.path() / "old-link");
@@ -592,6 +738,94 @@ TEST_F(InPlace, SetOnDataThatFailTheChecksNeedsAccept) {
   EXPECT_EQ(run({"check", "checksum-error.cfg"}, tmp.path()).status, 0);
   EXPECT_EQ(run({"diff", "defaults.cfg", "checksum-error.cfg"}, tmp.path()).out,
             "options.\"Auto spacing\": \"DISABLE\" -> \"ENABLE\"\ncarried.05: \"00\" -> \"11\"\n");
+}
+
+// The text of import: a regular file or the standard input, of at most 1 MiB.
+TEST_F(InPlace, ImportTakesTextOnlyFromAFileOrTheStandardInputAndAtMost1MiB) {
+  const std::string text = "[options]\n\"LCD hold time\" = \"010\"\n";
+  const std::size_t limit = 1024 * 1024;
+  // Comments that bring a sound text to `size` bytes.
+  auto padded = [&text](std::size_t size) {
+    std::string s = text;
+    while (s.size() + 64 < size) s += "#" + std::string(62, '-') + "\n";
+    return s + "#" + std::string(size - s.size() - 2, '-') + "\n";
+  };
+  write_text(tmp.path() / "in.toml", text);
+  write_text(tmp.path() / "full.toml", padded(limit));
+  write_text(tmp.path() / "over.toml", padded(limit + 1));
+  fs::create_directory(tmp.path() / "folder");
+  ASSERT_EQ(mkfifo((tmp.path() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string feed;  // a shell command piped into the standard input, or none
+    int status;
+    std::string err;  // the start of the message, or "" for none
+  };
+  const Case cases[] = {
+      {"a file of 1 MiB", {"import", "full.toml", "new.cfg"}, "", 0, ""},
+      {"a pipe as the standard input", {"import", "-", "new.cfg"}, "cat in.toml", 0, ""},
+      {"a file of one byte more", {"import", "over.toml", "new.cfg"}, "", 2,
+       "k40eedi-cfg: over.toml holds more than 1 MiB, more than any text form; nothing written\n"},
+      {"an endless standard input", {"import", "-", "new.cfg"}, "cat /dev/zero", 2,
+       "k40eedi-cfg: the standard input holds more than 1 MiB, more than any text form; nothing written\n"},
+      {"a device", {"import", "/dev/zero", "new.cfg"}, "", 2,
+       "k40eedi-cfg: cannot read /dev/zero: not a regular file; give a text file, or - for the standard input\n"},
+      {"a FIFO", {"import", "fifo", "new.cfg"}, "", 2, "k40eedi-cfg: cannot read fifo: not a regular file"},
+      {"a folder", {"import", "folder", "new.cfg"}, "", 2, "k40eedi-cfg: cannot read folder: not a regular file"},
+      {"a missing file", {"import", "missing.toml", "new.cfg"}, "", 2,
+       "k40eedi-cfg: cannot read missing.toml: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = c.feed.empty() ? run(c.args, tmp.path()) : run_fed(c.args, tmp.path(), c.feed);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(starts_with(r.err, c.err)) << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(fs::exists(tmp.path() / "new.cfg"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(read_bytes(tmp.path() / "new.cfg")[layout::hold_time], 10);
+    }
+    fs::remove(tmp.path() / "new.cfg");
+  }
+}
+
+// A value that a message quotes is cut to 60 characters, and shows its control characters and
+// the bytes that are no UTF-8 as \xNN.
+TEST(Messages, QuoteAGivenValueOnOneShortReadableLine) {
+  const std::string sixty_a(60, 'A');
+  struct Case {
+    const char* name;
+    std::string assignment;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a long value is cut", "folder.3.Title=" + std::string(100000, 'A'),
+       "argument 1: folder.3.Title = \"" + sixty_a + "\u2026\" is refused; allowed: at most 9 characters"},
+      {"sixty characters are not cut", "folder.3.Title=" + sixty_a,
+       "argument 1: folder.3.Title = \"" + sixty_a + "\" is refused"},
+      {"control characters and bytes that are no UTF-8", "folder.3.Title=a\tb\x01\x7F\xFF\xC3",
+       "argument 1: folder.3.Title = \"a\\x09b\\x01\\x7F\\xFF\\xC3\" is refused"},
+      {"UTF-8 as it is, but its control characters", "folder.3.Title=Caf\xC3\xA9 \xC2\x85 \xE2\x82\xAC",
+       "argument 1: folder.3.Title = \"Caf\xC3\xA9 \\xC2\\x85 \xE2\x82\xAC\" is refused"},
+      {"an overlong form is no UTF-8", "folder.3.Title=\xC0\xAF\xE0\x80\xAF",
+       "argument 1: folder.3.Title = \"\\xC0\\xAF\\xE0\\x80\\xAF\" is refused"},
+      {"a long key", std::string(200, 'k') + "=1", "argument 1: no key \"" + std::string(60, 'k') + "\u2026\";"},
+      {"a long argument without =", std::string(200, 'k'), "argument 1: \"" + std::string(60, 'k') + "\u2026\" is no KEY=VALUE"},
+  };
+  const Bytes defaults = read_bytes(fixtures / "defaults.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cfgtext::Built built = cfgtext::with_changes(defaults, "defaults.cfg", {c.assignment});
+    EXPECT_FALSE(built.ok);
+    EXPECT_TRUE(starts_with(built.error, c.error)) << built.error;
+  }
+  // A text's value likewise.
+  const cfgtext::Built built = cfgtext::from_toml("[folder.3]\nTitle = \"" + std::string(5000, 'x') + "\"\n", "in.toml");
+  EXPECT_TRUE(starts_with(built.error, "in.toml:2: folder.3.Title = \"" + std::string(60, 'x') + "\u2026\" is refused"))
+      << built.error;
 }
 
 // ---- The editing rules the text form shares with the editor ----

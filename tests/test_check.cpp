@@ -15,6 +15,7 @@
 #include "40VK/config.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"
+#include "40VK/layout.h"
 #include "40VK/screen.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
@@ -180,9 +181,70 @@ TEST_P(Chkdata, CorrectsInPlaceAndReports) {
   mov38(array3, rarray3);
   apply(c.expect, image, array3);
 
+  std::uint8_t before[layout::file_size];
+  std::memcpy(before + layout::file_image, databufin, layout::image_size);
+  std::memcpy(before + layout::file_array3, rarray3, layout::array_bits);
+
   EXPECT_EQ(chkdata(), c.result);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(int(databufin[i]), int(image[i])) << "byte " << i;
   for (int i = 0; i < 38; ++i) EXPECT_EQ(int(rarray3[i]), int(array3[i])) << "entry " << i;
+
+  // The record holds exactly the changes: made in its order to the data before, they give the
+  // data after, and each one changes its byte.
+  EXPECT_EQ(correction_count == 0, c.result == 1);
+  for (int n = 0; n < correction_count; ++n) {
+    const Correction& k = corrections[n];
+    EXPECT_LT(k.check, correction::count);
+    EXPECT_EQ(before[k.place], k.was) << "place " << k.place;
+    EXPECT_NE(k.was, k.now) << "place " << k.place;
+    before[k.place] = k.now;
+  }
+  EXPECT_EQ(0, std::memcmp(before + layout::file_image, databufin, layout::image_size));
+  EXPECT_EQ(0, std::memcmp(before + layout::file_array3, rarray3, layout::array_bits));
+}
+
+// Which check made each correction, in the order chkdata makes them.
+TEST_F(ReadData, TheRecordNamesTheCheckOfEachCorrection) {
+  using namespace layout;
+  struct Case {
+    const char* name;
+    std::vector<Poke> set;
+    std::vector<Correction> record;
+  };
+  const Case cases[] = {
+      {"character set 11", {{'i', language, 0x3B}}, {{correction::character_set, language, 0x3B, 0x30}}},
+      {"both halves of the language byte", {{'i', language, 0xFF}},
+       {{correction::character_set, language, 0xFF, 0xF0}, {correction::menu_language, language, 0xF0, 0x00}}},
+      {"a display type 2", {{'i', disp_types + 1, 0x9D}}, {{correction::display_types, disp_types + 1, 0x9D, 0x55}}},
+      {"the three headers", {{'i', heads, 0}, {'i', heads + 1, 4}, {'i', heads + 2, 15}},
+       {{correction::chinese_header, heads, 0, 0x2B},
+        {correction::english_header, heads + 1, 4, 0x2D},
+        {correction::clear_header, heads + 2, 15, 0x2A}}},
+      {"a title byte", {{'i', titles + 3, 0x7F}}, {{correction::folder_titles, titles + 3, 0x7F, '?'}}},
+      {"the call end, only the entries it changes", {{'r', a3::callend_set, 1}},
+       {{correction::call_end, file_array3 + a3::callend_set, 1, 0}}},
+      {"several", {{'i', contrast, 0}, {'i', repeat, 0x03}, {'r', a3::rece_low, 0}},
+       {{correction::contrast_base, contrast, 0, 43},
+        {correction::repeat_call, repeat, 0x03, 0x00},
+        {correction::reception_time, file_array3 + a3::rece_low, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    apply(c.set, databufin, rarray3);
+    chkdata();
+    ASSERT_EQ(correction_count, c.record.size());
+    for (std::size_t n = 0; n < c.record.size(); ++n) {
+      EXPECT_EQ(corrections[n].check, c.record[n].check) << n;
+      EXPECT_EQ(corrections[n].place, c.record[n].place) << n;
+      EXPECT_EQ(corrections[n].was, c.record[n].was) << n;
+      EXPECT_EQ(corrections[n].now, c.record[n].now) << n;
+    }
+  }
+  // A run that corrects nothing leaves an empty record.
+  SetUp();
+  chkdata();
+  EXPECT_EQ(correction_count, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
