@@ -2,8 +2,8 @@
 // and the end of the terminal's input.
 //
 // A signal handler only records its signal; the program acts on it at the next check. SIGTERM,
-// SIGHUP and the end of the input are checked before every port write and in every slice of at
-// most 1 ms of a delay, so they cut a transfer short at once. SIGINT and Ctrl-C are checked only
+// SIGHUP and the end of the input are checked before every port write and every wait of a delay,
+// which they end, so they cut a transfer short at once. SIGINT and Ctrl-C are checked only
 // where the program waits for a key, so they never cut a transfer short. A check that finds a
 // stop throws platform::Stopped, and does so only once: from then on every check lets the program
 // through, so that the adapter's lines can be brought to rest on the way out.
@@ -20,9 +20,6 @@ struct Stopped {
   StopCause cause;
 };
 
-// The longest stretch of a delay between two checks.
-inline constexpr std::uint64_t stop_slice_ns = 1000000;
-
 // Handlers of SIGTERM, SIGHUP and SIGINT that record the signal, and the default actions back.
 void catch_stop_signals();
 void release_stop_signals();
@@ -33,6 +30,7 @@ void note_input_end();  // the terminal's input has ended: a stop at once, as by
 void check_stop();              // SIGTERM, SIGHUP or the input's end throws Stopped
 void check_stop_at_key_wait();  // so do SIGINT and Ctrl-C
 bool stopping();                // Stopped has been thrown
+bool stop_asked();              // check_stop would throw: a flag read, for a wait's spin
 
 // On a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) the handler calls `rest` (the adapter's
 // lines) and then `restore` (the terminal), each as far as it can and once, before the signal's
