@@ -1,8 +1,8 @@
 // The terminal front end on ncursesw. The 80 x 25 screen model is drawn at the top left of the
-// terminal, every cell in its own colours on black, and drawn again only when the model has
-// changed. Code page 437 is turned into Unicode through iconv where the locale can show it; where
-// it cannot (LC_ALL=C, a Latin-1 locale) the box characters are drawn with the terminal's
-// line-drawing set and the rest as their nearest ASCII. Keys arrive as BIOS codes: the character
+// terminal, every cell in its own colours on black; when the model has changed, the cells that
+// changed are drawn again. Code page 437 is turned into Unicode through iconv where the locale
+// can show it; where it cannot (LC_ALL=C, a Latin-1 locale) the box characters are drawn with the
+// terminal's line-drawing set and the rest as their nearest ASCII. Keys arrive as BIOS codes: the character
 // in the low byte and the scan code of a US keyboard in the high byte, control keys included, as
 // under DOS.
 #include "console/terminal.h"
@@ -201,6 +201,10 @@ class Terminal : public Frontend {
   bool bright_colours_ = false;
   ShownScreen shown_;
   bool small_shown_ = false;  // the too-small message is on the terminal
+  // The cells as ncurses has them, so that a frame hands it only those that changed; invalid
+  // after a resize or the too-small message.
+  Screen drawn_;
+  bool drawn_valid_ = false;
 };
 
 Terminal::Terminal() {
@@ -211,6 +215,12 @@ Terminal::Terminal() {
   if (term_ == nullptr) throw std::runtime_error("cannot open the terminal");
   set_term(term_);
   terminal_open = 1;
+  // Until it has once left the screen and come back, ncurses sends every cursor movement to the
+  // terminal in a write of its own; from then on a refresh goes out in one write, as far as its
+  // output buffer holds it ((lines + 2) x (columns + 6) bytes, 2322 on 80 x 25).
+  refresh();
+  endwin();
+  refresh();
   raw();
   noecho();
   nonl();
@@ -290,6 +300,7 @@ void Terminal::take_input(int timeout_ms) {
     took = true;
     if (r == KEY_CODE_YES && wc == KEY_RESIZE) {
       shown_.forget();
+      drawn_valid_ = false;
       small_shown_ = false;
       present();
       continue;
@@ -339,6 +350,7 @@ void Terminal::present() {
     if (small_shown_) return;
     small_shown_ = true;
     shown_.forget();
+    drawn_valid_ = false;
     erase();
     char size[64];
     std::snprintf(size, sizeof size, "Terminal too small (%d x %d):", COLS, LINES);
@@ -357,6 +369,8 @@ void Terminal::present() {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const Cell& cell = s.cell[r][c];
+      const Cell& before = drawn_.cell[r][c];
+      if (drawn_valid_ && cell.ch == before.ch && cell.attr == before.attr) continue;
       short pair = 0;
       const attr_t a = curses_attr(cell.attr, pair);
       const Glyph& g = glyph_[cell.ch];
@@ -370,6 +384,8 @@ void Terminal::present() {
       mvadd_wch(r, c, &cc);
     }
   }
+  drawn_ = s;
+  drawn_valid_ = true;
   const int cr = s.cursor_row < 1 ? 0 : (s.cursor_row > rows ? rows - 1 : s.cursor_row - 1);
   const int cc = s.cursor_column < 1 ? 0 : (s.cursor_column > columns ? columns - 1 : s.cursor_column - 1);
   move(cr, cc);
