@@ -338,9 +338,9 @@ int verify_command(const BatchOptions& o) {
   return batch_status::pager_failed;
 }
 
-// The batch commands read no keys. A stop signal is noticed at the next port write or delay
-// slice (console/stop.h) and ends the command there, with the adapter brought to rest; SIGINT is
-// told there, and the command stops once its transfer has ended.
+// The batch commands read no keys. A stop signal is noticed at the next port write or in the
+// delay that runs (console/stop.h) and ends the command there, with the adapter brought to rest;
+// SIGINT is told there, and the command stops once its transfer has ended.
 class NoKeys : public platform::Frontend {
  public:
   std::uint16_t read_key() override { throw std::logic_error("a batch command reads no keys"); }

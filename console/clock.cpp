@@ -1,15 +1,33 @@
 // The machine's monotonic clock. A wait sleeps through most of a long interval and spins through
 // the last stretch, so that it ends within a few microseconds of its deadline without holding a
-// core for the whole of a transfer.
+// core for the whole of a transfer. The stop signals' handlers are installed without SA_RESTART
+// (console/stop.h): a sleep that one of them interrupts ends the wait, and so does a stop asked
+// for during the spin, so that the caller takes the stop at once.
+#include <sys/prctl.h>
 #include <time.h>
 
+#include <cerrno>
+
 #include "console/platform.h"
+#include "console/stop.h"
 
 namespace platform {
 
 namespace {
-constexpr std::uint64_t spin_margin = 150000;  // ns left to spin after a sleep
+
+// A long wait's first sleep ends this long before the deadline: a sleep of several milliseconds
+// may wake later than a short one, and the second sleep, of less than this, makes up for it.
+constexpr std::uint64_t first_sleep_lead_ns = 1000000;
+
+// Sleeps until `t`; false when a signal has interrupted the sleep.
+bool sleep_until(std::uint64_t t) {
+  const timespec ts{static_cast<time_t>(t / 1000000000ULL), static_cast<long>(t % 1000000000ULL)};
+  return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != EINTR;
 }
+
+}  // namespace
+
+RealClock::RealClock() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 std::uint64_t RealClock::now() {
   timespec ts;
@@ -18,16 +36,17 @@ std::uint64_t RealClock::now() {
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-void RealClock::wait_until(std::uint64_t deadline) {
-  std::uint64_t t = now();
-  if (deadline > t + 2 * spin_margin) {
-    const std::uint64_t wake = deadline - spin_margin;
-    timespec ts{static_cast<time_t>(wake / 1000000000ULL), static_cast<long>(wake % 1000000000ULL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
+bool RealClock::wait_until(std::uint64_t deadline) {
+  const std::uint64_t t = now();
+  if (deadline > t + spin_threshold_ns) {
+    if (deadline > t + first_sleep_lead_ns &&
+        (stop_asked() || !sleep_until(deadline - first_sleep_lead_ns)))
+      return false;
+    if (stop_asked() || !sleep_until(deadline - spin_threshold_ns)) return false;
   }
-  while (now() < deadline) {
-  }
+  while (now() < deadline)
+    if (stop_asked()) return false;
+  return true;
 }
 
 }  // namespace platform

@@ -27,6 +27,11 @@ std::uint16_t held_key = 0;
 // When the screen was last shown, on the installed clock.
 std::uint64_t last_shown = 0;
 
+// The pace of the delays, on the installed clock: when a parallel-port register was last written,
+// and the deadline of the last delay that ran to its end.
+std::uint64_t line_changed = 0;
+std::uint64_t delay_ended = 0;
+
 template <typename T>
 T& installed(T* p, const char* what) {
   if (p == nullptr) throw std::logic_error(std::string("platform: no ") + what + " installed");
@@ -80,6 +85,7 @@ void install(Frontend* frontend, PortBackend* port, Clock* clock) {
   the_frontend = frontend;
   the_port = port;
   the_clock = clock;
+  line_changed = delay_ended = clock != nullptr ? clock->now() : 0;
 }
 
 void set_program_name(const char* name) { the_program_name = name; }
@@ -96,22 +102,27 @@ void reset_keyboard() {
   last_shown = 0;
 }
 
-void show_during_delay(std::uint64_t ns) {
+void show_during_delay(std::uint64_t t, std::uint64_t ns) {
   if (the_frontend == nullptr || stopping()) return;
-  const std::uint64_t t = installed(the_clock, "clock").now();
   if (ns < long_delay_ns && t - last_shown < show_interval_ns) return;
   last_shown = t;
   the_frontend->present();
 }
 
-void wait_checked(std::uint64_t deadline) {
+void note_line_change(std::uint64_t t) { line_changed = t; }
+
+std::uint64_t delay_origin() { return std::max(line_changed, delay_ended); }
+
+void wait_delay(std::uint64_t deadline) {
   auto& c = clock();
-  for (;;) {
-    check_stop();
-    const std::uint64_t t = c.now();
-    if (t >= deadline) return;
-    c.wait_until(std::min(deadline, t + stop_slice_ns));
-  }
+  do check_stop();
+  while (!c.wait_until(deadline));
+  delay_ended = deadline;
+}
+
+void count_delay(std::uint64_t ns) {
+  the_stats.delay_ns += ns;
+  the_stats.spin_ns += std::min(ns, spin_threshold_ns);
 }
 
 std::uint64_t timer_counts_ns(std::uint64_t counts) {
@@ -184,6 +195,8 @@ void cpu_delay_loop(std::uint32_t passes) {
   stats.loop_passes += passes;
   if (passes == 0) return;
   const std::uint64_t ns = (passes * platform::loop_pass_ps + 999) / 1000;
-  platform::show_during_delay(ns);
-  platform::wait_checked(platform::clock().now() + ns);
+  platform::count_delay(ns);
+  const std::uint64_t from = platform::delay_origin();
+  platform::show_during_delay(from, ns);
+  platform::wait_delay(from + ns);
 }

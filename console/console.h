@@ -4,7 +4,7 @@
 // clock lie behind them is chosen once at start-up (console/platform.h).
 //
 // A stop asked for from outside the program (console/stop.h) leaves through these services: a
-// port write, a slice of a delay or a key wait throws platform::Stopped, which the program's
+// port write, a delay or a key wait throws platform::Stopped, which the program's
 // entry catches (app/stop.h). Nothing between needs to know.
 #pragma once
 

@@ -56,7 +56,8 @@ class ParallelPort : public PortBackend {
     }
   }
 
-  void out(std::uint16_t reg, std::uint8_t value) override {
+  // The clock is read once the write has returned, when the pins have their new levels.
+  std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
     if (reg == adapter::data_register) {
       data_ = value;
       ieee1284_write_data(port_, lines::data_lines_of(value));
@@ -64,6 +65,7 @@ class ParallelPort : public PortBackend {
       control_ = value;
       ieee1284_write_control(port_, lines::control_lines_of(value));
     }
+    return clock().now();
   }
 
  private:

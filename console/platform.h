@@ -82,7 +82,9 @@ class PortBackend {
  public:
   virtual ~PortBackend() = default;
   virtual std::uint8_t in(std::uint16_t port) = 0;
-  virtual void out(std::uint16_t port, std::uint8_t value) = 0;
+  // Writes a register; returns a time on the installed clock at which the lines already have
+  // their new levels, from which the next delay counts.
+  virtual std::uint64_t out(std::uint16_t port, std::uint8_t value) = 0;
 };
 
 // Time for the delays and the simulated chips, in nanoseconds.
@@ -90,15 +92,21 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::uint64_t now() = 0;
-  // Returns at `deadline` or within a few microseconds after it, never before.
-  virtual void wait_until(std::uint64_t deadline) = 0;
+  // Returns true at `deadline` or within a few microseconds after it, never before; or false
+  // before it when a signal has interrupted the wait or a stop is asked for (console/stop.h), so
+  // that the caller can act on it and wait on.
+  virtual bool wait_until(std::uint64_t deadline) = 0;
 };
 
-// The monotonic clock of the machine: long waits sleep most of their length and spin at the end.
+// The monotonic clock of the machine. It asks for a timer slack of 1 ns, so that a sleep ends
+// when it was asked to and not up to the default 50 us later. A wait shorter than
+// spin_threshold_ns spins on the clock; a longer one sleeps until about 1 ms before its end, then
+// until spin_threshold_ns before it, and spins the rest, watching for a stop.
 class RealClock : public Clock {
  public:
+  RealClock();
   std::uint64_t now() override;
-  void wait_until(std::uint64_t deadline) override;
+  bool wait_until(std::uint64_t deadline) override;
 };
 
 // A clock that advances instead of waiting: a whole transfer takes no real time.
@@ -106,36 +114,57 @@ class VirtualClock : public Clock {
  public:
   std::uint64_t t = 0;
   std::uint64_t now() override { return t; }
-  void wait_until(std::uint64_t deadline) override {
+  bool wait_until(std::uint64_t deadline) override {
     if (deadline > t) t = deadline;
+    return true;
   }
 };
 
+// Installs what lies behind the platform services. The delays' pace starts afresh on `clock`, at
+// its present time.
 void install(Frontend* frontend, PortBackend* port, Clock* clock);
 Frontend& frontend();
 PortBackend& port();
 Clock& clock();
+
+// Waits shorter than this spin on the clock; a longer one sleeps until this long before its end
+// and spins the rest, as a sleep wakes up to some tens of microseconds late.
+inline constexpr std::uint64_t spin_threshold_ns = 100000;
 
 // Counts of what the delays did, for tests and benchmarks.
 struct DelayStats {
   std::uint64_t loop_calls = 0;   // calls of cpu_delay_loop
   std::uint64_t loop_passes = 0;  // passes of the software loop, summed
   std::uint64_t timer_irqs = 0;   // interrupts of the interval timer delivered
+  std::uint64_t delay_ns = 0;     // the delays' lengths, summed
+  std::uint64_t spin_ns = 0;      // what the waits must spin of them: each up to spin_threshold_ns
 };
 DelayStats& delay_stats();
+// Counts a delay of `ns` into delay_stats().
+void count_delay(std::uint64_t ns);
 
 // The keyboard's and the screen's start state: no key held back by kbd_ready, the screen not yet
 // shown. Tests call it between cases.
 void reset_keyboard();
 
 // When a delay shows the screen: before a delay of `long_delay_ns` or more, and when
-// `show_interval_ns` have passed since the screen was last shown.
+// `show_interval_ns` have passed since the screen was last shown. `t` is when the delay of `ns`
+// began.
 inline constexpr std::uint64_t long_delay_ns = 1000000;
 inline constexpr std::uint64_t show_interval_ns = 20000000;
-void show_during_delay(std::uint64_t ns);
-// Waits until `deadline` on the installed clock in slices of at most 1 ms, checking for a stop
-// (console/stop.h) before each.
-void wait_checked(std::uint64_t deadline);
+void show_during_delay(std::uint64_t t, std::uint64_t ns);
+
+// The pace of the adapter's delays. A delay ends its length after the later of the last line
+// change and the end of the delay before it. So what the program spends between a line change
+// and its delay (the way into the wait, showing the screen) is part of the delay instead of
+// coming on top of it, back-to-back delays keep their full lengths, and no delay ends before its
+// length has passed since the line change that it follows.
+void note_line_change(std::uint64_t t);  // the lines have had new levels since `t`
+std::uint64_t delay_origin();  // where the next delay counts from
+// Waits on the installed clock until `deadline`, the end of a delay that counted from
+// delay_origin(), and takes it as the end of the last delay. A stop (console/stop.h) is taken
+// before the wait and as soon as it is asked for during it.
+void wait_delay(std::uint64_t deadline);
 
 // A write to the interval timer's ports (0x40, 0x43) or the interrupt controller's (0x20).
 void timer_out(std::uint16_t port, std::uint8_t value);

@@ -1,7 +1,8 @@
 // Port byte I/O: the parallel port's three registers go to the installed port backend, the
 // interval timer's and the interrupt controller's ports to the emulated timer. A stop asked for
 // from outside (console/stop.h) is taken before a write, so that no line changes after it but
-// those that bring the adapter to rest.
+// those that bring the adapter to rest. A write to the parallel port is a line change, from which
+// the next delay counts (console/platform.h).
 #include "console/adapter_lines.h"
 #include "console/console.h"
 #include "console/platform.h"
@@ -15,7 +16,7 @@ std::uint8_t port_in(std::uint16_t port) {
 void port_out(std::uint16_t port, std::uint8_t value) {
   platform::check_stop();
   if (adapter::is_register(port))
-    platform::port().out(port, value);
+    platform::note_line_change(platform::port().out(port, value));
   else
     platform::timer_out(port, value);
 }

@@ -153,6 +153,8 @@ void check_stop_at_key_wait() {
 
 bool stopping() { return thrown != 0; }
 
+bool stop_asked() { return thrown == 0 && (hangup_or_term != 0 || input_end != 0); }
+
 void catch_crash_signals() {
   for (int sig : crash_signals) handle(sig, on_crash);
 }

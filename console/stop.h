@@ -2,8 +2,8 @@
 // SIGALRM and SIGINT), Ctrl-C typed at the keyboard, and the end of the terminal's input.
 //
 // A signal handler only records its signal; the program acts on it at the next check. The stop
-// signals but SIGINT, and the end of the input, are checked before every port write and in every
-// slice of at most 1 ms of a delay, so they cut a transfer short at once. SIGINT and Ctrl-C are
+// signals but SIGINT, and the end of the input, are checked before every port write and every wait
+// of a delay, which they end, so they cut a transfer short at once. SIGINT and Ctrl-C are
 // checked only where the program waits for a key, so they never cut a transfer short; a program
 // that waits for no key (a batch command) asks to be told of SIGINT at the next check instead
 // (tell_interrupt) and ends once its transfer has. A check that finds a stop throws
@@ -27,9 +27,6 @@ struct Stopped {
   int signal;  // the signal; SIGINT for Ctrl-C and SIGHUP for the input's end, whose way out they take
   StopCause cause;
 };
-
-// The longest stretch of a delay between two checks.
-inline constexpr std::uint64_t stop_slice_ns = 1000000;
 
 // Handlers of the stop signals that record the signal, with the job-control stops held back; and
 // the default actions back, with a SIGTSTP held back taking effect.
@@ -61,6 +58,7 @@ void note_input_end();  // the terminal's input has ended: a stop at once, as by
 void check_stop();              // a stop signal but SIGINT, or the input's end, throws Stopped
 void check_stop_at_key_wait();  // so do SIGINT and Ctrl-C
 bool stopping();                // Stopped has been thrown
+bool stop_asked();              // check_stop would throw: a flag read, for a wait's spin
 
 // On a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) the handler calls `rest` (the adapter's
 // lines) and then `restore` (the terminal), each as far as it can and once, before the signal's

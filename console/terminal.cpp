@@ -1,15 +1,17 @@
 // The terminal front end on ncursesw. The 80 x 25 screen model is drawn at the top left of the
-// terminal, every cell in its own colours on black, and drawn again only when the model has
-// changed. Code page 437 is turned into Unicode through iconv where the locale can show it; where
-// it cannot (LC_ALL=C, a Latin-1 locale) the box characters are drawn with the terminal's
-// line-drawing set and the rest as their nearest ASCII. Keys arrive as BIOS codes: the character
+// terminal, every cell in its own colours on black; when the model has changed, the cells that
+// changed are drawn again. Code page 437 is turned into Unicode through iconv where the locale
+// can show it; where it cannot (LC_ALL=C, a Latin-1 locale) the box characters are drawn with the
+// terminal's line-drawing set and the rest as their nearest ASCII. Keys arrive as BIOS codes: the character
 // in the low byte and the scan code of a US keyboard in the high byte, control keys included, as
 // under DOS.
 #include "console/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -92,8 +94,23 @@ namespace {
 
 volatile std::sig_atomic_t terminal_open = 0;
 
+// While ncurses refreshes, standard output may be a pipe that gathers the frame (see
+// Terminal::refresh_frame); the terminal is then `terminal_fd`, else -1.
+volatile std::sig_atomic_t terminal_fd = -1;
+
 void restore_after_crash() {
+  if (terminal_fd >= 0) dup2(terminal_fd, STDOUT_FILENO);
   if (terminal_open != 0) endwin();  // best effort: the program is going down anyway
+}
+
+// A SIGWINCH that ncurses may not have taken yet: its own handler, which ours calls, leaves the
+// resize to the next refresh or key read.
+volatile std::sig_atomic_t resized = 0;
+void (*curses_on_winch)(int) = nullptr;
+
+void on_winch(int sig) {
+  resized = 1;
+  if (curses_on_winch != nullptr) curses_on_winch(sig);
 }
 
 // Nearest ASCII of code page 437's upper half, 0x80-0xFF.
@@ -192,6 +209,8 @@ class Terminal : public Frontend {
   attr_t curses_attr(std::uint8_t dos_attr, short& pair);
   void define_keys();
   void choose_glyphs();
+  void gather_frames();
+  void refresh_frame(int cursor);
 
   SCREEN* term_ = nullptr;
   std::deque<std::uint16_t> keys_;
@@ -201,6 +220,16 @@ class Terminal : public Frontend {
   bool bright_colours_ = false;
   ShownScreen shown_;
   bool small_shown_ = false;  // the too-small message is on the terminal
+  // The cells as ncurses has them, so that a frame hands it only those that changed; invalid
+  // after a resize or the too-small message.
+  Screen drawn_;
+  bool drawn_valid_ = false;
+  // The pipe that gathers a frame, its reading end first, and the terminal; -1 where the frames
+  // go to the terminal as ncurses writes them.
+  int frame_pipe_[2] = {-1, -1};
+  int terminal_ = -1;
+  std::string frame_;
+  struct sigaction curses_winch_ {};
 };
 
 Terminal::Terminal() {
@@ -211,6 +240,12 @@ Terminal::Terminal() {
   if (term_ == nullptr) throw std::runtime_error("cannot open the terminal");
   set_term(term_);
   terminal_open = 1;
+  // Until it has once left the screen and come back, ncurses sends every cursor movement to the
+  // terminal in a write of its own; from then on it fills its output buffer first.
+  refresh();
+  endwin();
+  refresh();
+  gather_frames();
   raw();
   noecho();
   nonl();
@@ -232,11 +267,82 @@ Terminal::Terminal() {
 
 Terminal::~Terminal() {
   on_crash_restore(nullptr);
+  if (terminal_ >= 0) {
+    sigaction(SIGWINCH, &curses_winch_, nullptr);
+    close(frame_pipe_[0]);
+    close(frame_pipe_[1]);
+    close(terminal_);
+  }
   if (terminal_open != 0) {
     endwin();
     terminal_open = 0;
   }
   delscreen(term_);
+}
+
+// ncurses sends a refresh in pieces of its output buffer, which holds less than a whole screen
+// ((lines + 2) x (columns + 6) bytes). So that a frame reaches the terminal in one write, its
+// refresh writes into a pipe, and what the pipe holds then goes on in one write. After newterm,
+// which installs ncurses's SIGWINCH handler: ours calls it and notes the resize, as a refresh that
+// takes a resize asks standard output for the terminal's size and must find the terminal there.
+void Terminal::gather_frames() {
+  struct sigaction current {};
+  if (sigaction(SIGWINCH, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0) return;
+  // Above the three standard streams, which may be closed: a pipe there would stand in for them.
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return;
+  for (int i = 0; i < 2; ++i) {
+    frame_pipe_[i] = fcntl(p[i], F_DUPFD_CLOEXEC, 3);
+    close(p[i]);
+  }
+  terminal_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (frame_pipe_[0] < 0 || frame_pipe_[1] < 0 || terminal_ < 0 ||
+      fcntl(frame_pipe_[0], F_SETFL, O_NONBLOCK) != 0) {
+    for (int fd : {frame_pipe_[0], frame_pipe_[1], terminal_})
+      if (fd >= 0) close(fd);
+    terminal_ = -1;
+    return;
+  }
+  fcntl(frame_pipe_[1], F_SETPIPE_SZ, 1 << 20);  // the default 64 KB holds a frame, too
+  frame_.reserve(1 << 16);
+  curses_winch_ = current;
+  if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+    curses_on_winch = current.sa_handler;
+  struct sigaction ours = current;
+  ours.sa_handler = on_winch;
+  sigaction(SIGWINCH, &ours, nullptr);
+}
+
+// ncurses's refresh with the cursor shown (1) or hidden (0), gathered into one write where it can
+// be. SIGWINCH waits meanwhile, so that no resize comes in while standard output is the pipe.
+void Terminal::refresh_frame(int cursor) {
+  sigset_t winch, before;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &before);
+  const bool gather = terminal_ >= 0 && resized == 0;
+  if (gather) {
+    terminal_fd = terminal_;
+    dup2(frame_pipe_[1], STDOUT_FILENO);
+  }
+  curs_set(cursor);
+  refresh();
+  if (gather) {
+    dup2(terminal_, STDOUT_FILENO);
+    terminal_fd = -1;
+    frame_.clear();
+    char chunk[16384];
+    for (ssize_t n; (n = ::read(frame_pipe_[0], chunk, sizeof chunk)) > 0;)
+      frame_.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t sent = 0; sent < frame_.size();) {
+      const ssize_t n = ::write(STDOUT_FILENO, frame_.data() + sent, frame_.size() - sent);
+      if (n < 0 && errno != EINTR) break;
+      if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+  } else {
+    resized = 0;  // the refresh went to the terminal and took the resize, if ncurses had one
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // After newterm, which fills the line-drawing set.
@@ -290,6 +396,7 @@ void Terminal::take_input(int timeout_ms) {
     took = true;
     if (r == KEY_CODE_YES && wc == KEY_RESIZE) {
       shown_.forget();
+      drawn_valid_ = false;
       small_shown_ = false;
       present();
       continue;
@@ -339,13 +446,13 @@ void Terminal::present() {
     if (small_shown_) return;
     small_shown_ = true;
     shown_.forget();
+    drawn_valid_ = false;
     erase();
     char size[64];
     std::snprintf(size, sizeof size, "Terminal too small (%d x %d):", COLS, LINES);
     const char* const texts[] = {size, "enlarge the window to 80 x 25.", "Ctrl-C leaves."};
     for (int i = 0; i < 3; ++i) mvaddnstr(i, 0, texts[i], COLS);
-    curs_set(0);
-    refresh();
+    refresh_frame(0);
     return;
   }
   const Screen& s = screen();
@@ -357,6 +464,8 @@ void Terminal::present() {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const Cell& cell = s.cell[r][c];
+      const Cell& before = drawn_.cell[r][c];
+      if (drawn_valid_ && cell.ch == before.ch && cell.attr == before.attr) continue;
       short pair = 0;
       const attr_t a = curses_attr(cell.attr, pair);
       const Glyph& g = glyph_[cell.ch];
@@ -370,11 +479,12 @@ void Terminal::present() {
       mvadd_wch(r, c, &cc);
     }
   }
+  drawn_ = s;
+  drawn_valid_ = true;
   const int cr = s.cursor_row < 1 ? 0 : (s.cursor_row > rows ? rows - 1 : s.cursor_row - 1);
   const int cc = s.cursor_column < 1 ? 0 : (s.cursor_column > columns ? columns - 1 : s.cursor_column - 1);
   move(cr, cc);
-  curs_set(1);
-  refresh();
+  refresh_frame(1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The PC interval timer (channel 0 with its control port) and interrupt vector 8, as far as the
 // interrupt-timed delay uses them: a mode word on 0x43, a count as low then high byte on 0x40,
 // then one interrupt every count periods of the 1.193182 MHz clock, delivered while the program
-// waits in cpu_wait_irq. A count of 0 stands for 65536, as on the real timer.
+// waits in cpu_wait_irq. A count of 0 stands for 65536, as on the real timer. The periods count
+// from the delays' pace when the count was loaded (console/platform.h), as a software-loop delay
+// does, so that an interrupt-timed delay is paced as the others are.
 #include <stdexcept>
 
 #include "console/console.h"
@@ -14,7 +16,7 @@ struct Timer {
   std::uint8_t low = 0;
   bool running = false;
   std::uint32_t period = 0;    // counts
-  std::uint64_t start = 0;     // ns, when the count was loaded
+  std::uint64_t start = 0;     // ns, where the periods count from
   std::uint64_t delivered = 0; // interrupts since then
   isr_t vector8 = nullptr;
 };
@@ -40,7 +42,7 @@ void timer_out(std::uint16_t port, std::uint8_t value) {
       timer.expect_high = false;
       std::uint32_t count = timer.low | (static_cast<std::uint32_t>(value) << 8);
       timer.period = count == 0 ? 65536 : count;
-      timer.start = platform::clock().now();
+      timer.start = platform::delay_origin();
       timer.delivered = 0;
       timer.running = true;
     }
@@ -60,11 +62,13 @@ void irq_setvect(int vector, isr_t handler) {
 
 void cpu_wait_irq() {
   if (!timer.running) throw std::logic_error("cpu_wait_irq: the interval timer is not running");
+  const std::uint64_t from =
+      timer.start + platform::timer_counts_ns(timer.delivered * timer.period);
   const std::uint64_t due =
       timer.start + platform::timer_counts_ns((timer.delivered + 1) * timer.period);
-  const std::uint64_t now = platform::clock().now();
-  platform::show_during_delay(due > now ? due - now : 0);
-  platform::wait_checked(due);
+  platform::count_delay(due - from);
+  platform::show_during_delay(from, due - from);
+  platform::wait_delay(due);
   ++timer.delivered;
   ++platform::delay_stats().timer_irqs;
   if (timer.vector8 != nullptr) timer.vector8();

@@ -24,16 +24,17 @@ std::uint8_t Adapter::in(std::uint16_t port) {
   }
 }
 
-void Adapter::out(std::uint16_t port, std::uint8_t value) {
+std::uint64_t Adapter::out(std::uint16_t port, std::uint8_t value) {
+  const std::uint64_t t = now();
   if (port == adapter::data_register)
     data = value;
   else if (port == adapter::control_register)
     control = value;
   else
-    return;
-  const std::uint64_t t = now();
+    return t;
   for (Chip* c : chips) c->lines(t, data, control);
   if (watcher != nullptr) watcher->sample(t, data, control, status());
+  return t;
 }
 
 }  // namespace sim

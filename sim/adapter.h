@@ -51,7 +51,8 @@ class Adapter : public platform::PortBackend {
   std::uint8_t control = 0;      // the control register's latch
 
   std::uint8_t in(std::uint16_t port) override;
-  void out(std::uint16_t port, std::uint8_t value) override;
+  // The chips see the new levels at the time of the write, which it returns.
+  std::uint64_t out(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t status();
 
  private:

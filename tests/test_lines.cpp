@@ -2,15 +2,22 @@
 // start-up leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "40VK/config.h"
 #include "40VK/editor.h"
+#include "40VK/image.h"
 #include "40VK/k40eedi.h"
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "console/adapter_lines.h"
+#include "sim/factory.h"
+#include "sim/pager.h"
 #include "tests/support/rig.h"
+#include "tests/support/transfer.h"
 
 namespace {
 
@@ -168,6 +175,101 @@ TEST_F(RigTest, StartUpRestsTheLinesAtSpeedZeroBeforeTheDefaultsLoad) {
   // "High 1", three passes per count.
   EXPECT_EQ(platform::delay_stats().loop_passes, 3u * (49u + 100u * 11931u + 2u * 32u + 2u * 16u));
   EXPECT_EQ(syncdelay, 2);
+}
+
+// ---- The pace of the delays ----
+
+// A delay counts from the line change it follows: the time the program spends between the change
+// and the delay (here 10 us) is part of the delay's length instead of coming on top of it.
+TEST_F(RigTest, ADelayCountsFromTheLineChangeItFollows) {
+  syncdelay = 5;
+  clr_reset();
+  const std::uint64_t changed = rig.clock.now();
+  rig.clock.t += 10000;
+  delayusingrtc(0x00, 0x20);
+  EXPECT_EQ(rig.clock.now(), changed + platform::timer_counts_ns(32));
+  // Longer than the delay: the delay has nothing left to wait.
+  clr_reset();
+  rig.clock.t += 50000;
+  const std::uint64_t late = rig.clock.now();
+  delayusingrtc(0x00, 0x20);
+  EXPECT_EQ(rig.clock.now(), late);
+}
+
+// Back to back, without a line change between, each delay counts from the end of the one before,
+// so that together they last the sum of their lengths, at a software-loop speed and under the
+// interval timer alike.
+TEST_F(RigTest, BackToBackDelaysKeepTheirFullLengths) {
+  for (std::uint8_t speed : {std::uint8_t{2}, std::uint8_t{5}}) {
+    syncdelay = speed;
+    set_p09();
+    const std::uint64_t changed = rig.clock.now();
+    for (int i = 0; i < 3; ++i) {
+      delayusingrtc(0x2E, 0x9B);
+      rig.clock.t += 1000;  // the program's own time between the delays
+    }
+    clr_p09();
+    const std::uint64_t step = speed == 5
+                                   ? platform::timer_counts_ns(11931)
+                                   : (std::uint64_t{11931} * 13 * platform::loop_pass_ps + 999) / 1000;
+    EXPECT_EQ(rig.clock.now(), changed + 3 * step + 1000) << int{speed};
+  }
+}
+
+// A clock on which reading the time costs 250 ns and every wait ends 400 ns late, as on a busy
+// machine.
+struct CostlyClock : platform::Clock {
+  std::uint64_t t = 0;
+  std::uint64_t now() override { return t += 250; }
+  bool wait_until(std::uint64_t deadline) override {
+    t = std::max(t, deadline) + 400;
+    return true;
+  }
+};
+
+// Every line change as the chips see it, with the delays' lengths asked for until then.
+struct Changes : sim::Watcher {
+  struct Change { std::uint64_t t, delays_ns; };
+  std::vector<Change> seen;
+  void sample(std::uint64_t t, std::uint8_t, std::uint8_t, std::uint8_t) override {
+    seen.push_back({t, platform::delay_stats().delay_ns});
+  }
+};
+
+// However costly the clock, no line change comes sooner after the one before than the delays
+// between them add up to: every driver sequence at every speed.
+TEST(DelayPace, NoLineChangeComesBeforeTheDelaysSinceTheLastHavePassed) {
+  const struct { const char* name; void (*run)(); } sequences[] = {
+      {"start-up", [] { reset_5001(); release_pin(); }},
+      {"write and read-back", rig::send_and_read_back},
+      {"read", rig::read_from_pager},
+  };
+  for (std::uint8_t speed = 0; speed <= 5; ++speed) {
+    for (const auto& q : sequences) {
+      SCOPED_TRACE(std::string(q.name) + " at speed " + std::to_string(speed));
+      rig::Rig r;
+      CostlyClock clock;
+      platform::install(&r.keys, &r.adapter, &clock);
+      sim::Pager pager;
+      pager.load(sim::factory_content());
+      pager.attach(r.adapter);
+      initram();
+      deflt5001warray3();
+      ASSERT_EQ(conv_databufout(), encode::ok);
+      syncdelay = speed;
+      Changes changes;
+      r.adapter.watcher = &changes;
+      q.run();
+      ASSERT_GT(changes.seen.size(), 10u);
+      std::size_t short_ones = 0;
+      for (std::size_t i = 1; i < changes.seen.size(); ++i) {
+        const auto& a = changes.seen[i - 1];
+        const auto& b = changes.seen[i];
+        if (b.t - a.t < b.delays_ns - a.delays_ns) ++short_ones;
+      }
+      EXPECT_EQ(short_ones, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // virtual clock; the signals go through the real handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
@@ -242,7 +243,7 @@ TEST(Stop, ASignalDuringAReadLeavesTheConfigurationAsItWas) {
   EXPECT_EQ(s.pages_written(), 0);
 }
 
-// The programming pulse is cut within a slice of the delay, and the array keeps its content.
+// The programming pulse is cut short, and the array keeps its content.
 // The array programmer never drives the bus lines, not even on its way out.
 TEST(Stop, ASignalInTheArrayProgrammersPulseEndsThePulseAndLeavesTheBusLinesAlone) {
   StopSignals handlers;
@@ -269,15 +270,16 @@ TEST(Stop, ASignalInTheArrayProgrammersPulseEndsThePulseAndLeavesTheBusLinesAlon
   EXPECT_EQ(std::memcmp(before, s.pager.decoder.array, sizeof before), 0);
 }
 
-// A virtual clock that raises SIGTERM once it has passed `alarm`, as a signal arriving in the
-// middle of a delay; the alarm is set half a millisecond past a slice boundary.
+// A virtual clock on which SIGTERM arrives at `alarm`, in the middle of a delay: a wait across
+// that time ends there, as a sleep that the signal interrupts does.
 struct AlarmClock : platform::VirtualClock {
   std::uint64_t alarm = ~0ULL;
-  void wait_until(std::uint64_t deadline) override {
-    VirtualClock::wait_until(deadline);
-    if (t < alarm) return;
+  bool wait_until(std::uint64_t deadline) override {
+    if (deadline < alarm) return VirtualClock::wait_until(deadline);
+    t = std::max(t, alarm);
     alarm = ~0ULL;
     std::raise(SIGTERM);
+    return false;
   }
 };
 
@@ -299,8 +301,8 @@ struct PulseAlarm : sim::Watcher {
 };
 
 // At a software-loop speed and under the interval timer alike, a signal that arrives in the
-// middle of a 10 ms pulse ends it within one slice of the delay.
-TEST(Stop, ASignalInTheMiddleOfADelayEndsItWithinOneSlice) {
+// middle of a 10 ms pulse ends it then and there.
+TEST(Stop, ASignalInTheMiddleOfADelayEndsItAtOnce) {
   StopSignals handlers;
   const struct { const char* name; int steps; } speeds[] = {{"Speed 3", 0}, {"Interrupt", 3}};
   for (const auto& sp : speeds) {
@@ -318,8 +320,7 @@ TEST(Stop, ASignalInTheMiddleOfADelayEndsItWithinOneSlice) {
     s.keyboard.keys({key::f1});
     EXPECT_EQ(s.run().status, 143);
     ASSERT_NE(pulse.rise, 0u);
-    EXPECT_GE(pulse.fall, pulse.alarm);
-    EXPECT_LE(pulse.fall - pulse.alarm, platform::stop_slice_ns);
+    EXPECT_EQ(pulse.fall, pulse.alarm);
   }
 }
 
