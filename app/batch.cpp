@@ -441,9 +441,11 @@ std::string check_batch_files(const BatchOptions& o) {
     if (std::string why = platform::read_refusal(*input); !why.empty())
       return why + "; nothing was done. Give the name of a configuration file";
   }
-  if (!o.read.empty())
-    if (std::string why = platform::save_refusal(o.read); !why.empty())
-      return why + "; nothing was read. Give the name of a file in a folder you may write";
+  if (o.read.empty()) return {};
+  if (!o.force && fileexist(o.read.c_str()) == 1)
+    return o.read + " exists; nothing was read. Add --force to replace it";
+  if (std::string why = platform::save_refusal(o.read); !why.empty())
+    return why + "; nothing was read. Give the name of a file in a folder you may write";
   return {};
 }
 
