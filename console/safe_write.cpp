@@ -69,36 +69,46 @@ void refuse(Plan& p, int error, const char* text = nullptr) {
   p.dir_fd = -1;
 }
 
+// `name`, or the end of its chain of links. False with the error when the chain cannot be
+// followed or meets a link the kernel's protected links would not follow.
+bool resolve(const std::string& name, std::string& target, int& error, const char*& text) {
+  target = name;
+  char link[4096];
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops == max_links) {
+      error = ELOOP;
+      return false;
+    }
+    if (protected_link(target, st)) {
+      error = EACCES;
+      text = "it is a link of another user in a shared folder";
+      return false;
+    }
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    if (n < 0) {
+      error = errno;
+      return false;
+    }
+    link[n] = '\0';
+    // A relative link is read from the folder that holds it.
+    const std::string folder = folder_of(target);
+    target = link[0] == '/' || target.find('/') == std::string::npos
+                 ? std::string(link)
+                 : folder + (folder == "/" ? "" : "/") + link;
+  }
+}
+
 Plan plan_save(const std::string& name) {
   Plan p;
   if (name.empty()) {
     refuse(p, ENOENT);
     return p;
   }
-  p.target = name;
-  char link[4096];
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(p.target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    if (hops == max_links) {
-      refuse(p, ELOOP);
-      return p;
-    }
-    if (protected_link(p.target, st)) {
-      refuse(p, EACCES, "it is a link of another user in a shared folder");
-      return p;
-    }
-    const ssize_t n = ::readlink(p.target.c_str(), link, sizeof link - 1);
-    if (n < 0) {
-      refuse(p, errno);
-      return p;
-    }
-    link[n] = '\0';
-    // A relative link is read from the folder that holds it.
-    const std::string folder = folder_of(p.target);
-    p.target = link[0] == '/' || p.target.find('/') == std::string::npos
-                   ? std::string(link)
-                   : folder + (folder == "/" ? "" : "/") + link;
+  if (!resolve(name, p.target, p.error, p.text)) {
+    refuse(p, p.error, p.text);
+    return p;
   }
   p.dir_fd = ::open(folder_of(p.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (p.dir_fd < 0) {
@@ -184,6 +194,14 @@ std::string read_refusal(const std::string& name) {
     return name + " is " + file_kind_text(kind) + (kind == FileKind::other ? "" : ", not a regular file");
   }
   return {};
+}
+
+std::string link_refusal(const std::string& name) {
+  std::string target;
+  int error = 0;
+  const char* text = nullptr;
+  if (resolve(name, target, error, text) || text == nullptr) return {};
+  return text;
 }
 
 std::string save_refusal(const std::string& name) {

@@ -34,6 +34,10 @@ std::string read_refusal(const std::string& name);
 // protected link.
 std::string save_refusal(const std::string& name);
 
+// Why the chain of links at `name` may not be followed (a link of another user in a shared
+// folder), or empty. For a file that is read and later replaced, refused from the start.
+std::string link_refusal(const std::string& name);
+
 // The steps of a save, for the hook below.
 enum class SaveStep { created, written, before_rename, after_rename };
 // Called at each step with the temporary file's name and the target's (both with their folder),

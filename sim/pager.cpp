@@ -163,6 +163,8 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
   close();
   created = false;
   path_ = path;
+  if (const std::string why = platform::link_refusal(path); !why.empty())
+    return "cannot write the pager file " + in_quotes(path) + ": " + why;
   // A few rounds, for a name that another program replaces or creates between our steps.
   for (int round = 0; round < 20; ++round) {
     // Without waiting: a FIFO at the name is refused below, never waited on.
