@@ -390,7 +390,21 @@ TEST_F(InFolder, TwoImportsOfOneFileAtOnceLeaveExactlyOneOfTheirInputs) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-k40"), std::string::npos) << e.path();
 }
 
-// ---- the simulated pager's file, in use ----
+// ---- the simulated pager's file ----
+
+// A pager file given as a link keeps the link; the file it points to takes the run's memory.
+TEST_F(InFolder, APagerFileGivenAsALinkStaysALink) {
+  write_bytes("CFG", new_bytes());
+  fs::create_directory("pagers");
+  write_bytes("pagers/real.bin", old_bytes());
+  fs::create_symlink("pagers/real.bin", "P");
+  const rig::Outcome r = rig::run_program(dir, "k40eedi-sim", "--fast --pager P --write CFG");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink("P"));
+  EXPECT_EQ(fs::read_symlink("P"), "pagers/real.bin");
+  EXPECT_EQ(read_bytes("pagers/real.bin"), new_bytes());
+}
+
 
 TEST_F(InFolder, APagerFileInUseIsRefusedAndStaysLockedAcrossItsSave) {
   const sim::PagerMemory factory = sim::factory_content();
