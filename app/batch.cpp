@@ -321,10 +321,8 @@ int read_command(const BatchOptions& o) {
   if (status >= 0) return status;
   if (const std::uint8_t r = seq_build(); r != encode::ok)
     return refused_address(r, "nothing was saved");
-  errno = 0;
   if (seq_save(file) != 1) {
-    say("write file error!: cannot write " + o.read + ": " +
-        (errno != 0 ? std::strerror(errno) : "the file cannot be replaced"));
+    say("write file error!: cannot write " + o.read + ": " + platform::save_failure());
     return batch_status::refused;
   }
   say("read and saved to " + o.read);

@@ -97,8 +97,8 @@ int save(const std::string& name, const Bytes& file) {
   std::uint8_t* arrays[3] = {warray1, warray2, warray3};
   for (int a = 0; a < 3; ++a)
     std::copy_n(file.begin() + layout::file_array1 + a * layout::array_bits, layout::array_bits, arrays[a]);
-  errno = 0;
-  if (!write_file(name.c_str())) return fail("cannot write " + name + ": " + reason(errno) + "; nothing written");
+  if (!write_file(name.c_str()))
+    return fail("cannot write " + name + ": " + platform::save_failure() + "; nothing written");
   return status_ok;
 }
 

@@ -117,8 +117,13 @@ bool file_save_commit(std::uint32_t size) {
 
 void file_save_abort() {
   saving_stream = FileStream{};
-  saving.abort();
+  if (saving.is_open())
+    saving.abandon(errno);  // what the failed write left in errno is why the save failed
+  else
+    saving.abort();
 }
+
+std::string platform::save_failure() { return saving.why(); }
 
 bool file_present(const char* name) {
   struct stat st {};

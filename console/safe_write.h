@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <string>
 
@@ -37,6 +39,10 @@ std::string save_refusal(const std::string& name);
 // Why the chain of links at `name` may not be followed (a link of another user in a shared
 // folder), or empty. For a file that is read and later replaced, refused from the start.
 std::string link_refusal(const std::string& name);
+
+// Why the last save of console.h's file_save_begin and file_save_commit failed, in words, as
+// after "cannot write NAME: ".
+std::string save_failure();
 
 // The steps of a save, for the hook below.
 enum class SaveStep { created, written, before_rename, after_rename };
@@ -74,6 +80,8 @@ class SafeWrite {
   void no_replace() { no_replace_ = true; }
   // Removes the temporary file; the target stays as it was. Nothing when nothing is open.
   void abort();
+  // abort() for a write that failed with `error`, which why() then tells.
+  void abandon(int error) { fail(error != 0 ? error : EIO); }
   // The descriptor of a file committed with `keep_open`, now the caller's to close.
   int release();
 
