@@ -28,6 +28,7 @@
 #include "PCF5001/pcf5001.h"
 #include "app/cfgtext.h"
 #include "app/program.h"
+#include "console/command_line.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int main(int argc, char* argv[]) {
   CLI::App app{"Shows, checks, compares, exports, imports and changes the 370-byte configuration "
                "files of k40eedi, with the editor's own checks and encoder.",
                "k40eedi-cfg"};
-  app.set_version_flag("--version", K40_VERSION);
+  platform::setup_help(app, "k40eedi-cfg");
   app.require_subcommand(1);
   Options o;
   const char* accept_help = "take data that fail the checks as corrected, as the editor's answer Y does";
@@ -192,7 +193,8 @@ int main(int argc, char* argv[]) {
 
   CLI::App* export_cmd = app.add_subcommand("export", "write the text form");
   export_cmd->add_option("FILE", o.file, "configuration file")->required();
-  export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output");
+  export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output")
+      ->type_name("FILE");
   export_cmd->add_flag("--accept", o.accept, accept_help);
 
   CLI::App* import_cmd = app.add_subcommand("import", "build a configuration file from the text form");

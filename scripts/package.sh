@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package build-package/k40eedi_<version>_<architecture>.deb: a Release build
 # without the tests, in a folder of its own, packed by CPack, with the dependencies computed from
-# the shared libraries the programs link. Installs the Debian packages the build needs where they
-# are missing. The package's path is the one line on standard output; the rest goes to stderr.
+# the shared libraries the programs link; their --version names the version alone, never the git
+# commit of the checkout. Installs the Debian packages the build needs where they are missing. The
+# package's path is the one line on standard output; the rest goes to stderr.
 #
 #   scripts/package.sh && sudo apt install ./build-package/k40eedi_*.deb
 set -euo pipefail
@@ -11,7 +12,8 @@ dir=$top/build-package
 
 {
   K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DK40_VERSION_COMMIT=OFF >/dev/null
   cmake --build "$dir" -j "${JOBS:-$(nproc)}"
   rm -f "$dir"/k40eedi_*.deb
   (cd "$dir" && cpack -G DEB >/dev/null)

@@ -2,6 +2,7 @@
 // begin, k40eedi's choice of port, the usage errors, and the help text's usage line.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,7 +118,12 @@ TEST(PortOptions, HelpAndVersion) {
     EXPECT_EQ(p.options.version, c.version) << c.args.front();
   }
   k40::PortOptions o;
-  EXPECT_EQ(k40::port_command_line(o)->version(), std::string("k40eedi ") + K40_VERSION + "\n");
+  // The build's version, and the commit where the build names one (tests/install/check_help.sh
+  // checks which).
+  const std::string version = k40::port_command_line(o)->version();
+  EXPECT_TRUE(std::regex_match(version, std::regex(std::string("k40eedi ") + K40_VERSION +
+                                                   "( \\(git [0-9a-f]{7,}\\))?\n")))
+      << version;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -532,7 +533,11 @@ TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
   }
   const Outcome r = run("--fast --version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string("k40eedi-sim ") + K40_VERSION + "\n");
+  // The build's version, and the commit where the build names one (tests/install/check_help.sh
+  // checks which).
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(std::string("k40eedi-sim ") + K40_VERSION +
+                                                 "( \\(git [0-9a-f]{7,}\\))?\n")))
+      << r.out;
   EXPECT_EQ(r.err, "");
 }
 

@@ -3,8 +3,8 @@
 # its own) and checks it: its file name and control fields, its Depends line (computed from the
 # shared libraries: libieee1284, ncursesw and toml++ are there, no test library is), and its file
 # list (the three programs and their compressed manual pages, owned by root, with their modes, and
-# nothing else). Run from CI, not by ctest, since it builds in its own folder. The package's path
-# is the last line printed.
+# nothing else), and its programs' --version (the version alone). Run from CI, not by ctest, since
+# it builds in its own folder. The package's path is the last line printed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 failed=0
@@ -47,6 +47,15 @@ LIST
 got=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$got") || true)"
+
+# The packaged programs name the version alone, without the commit of the checkout.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+for program in k40eedi k40eedi-sim k40eedi-cfg; do
+  got=$("$unpacked/usr/bin/$program" --version 2>&1) || true
+  [ "$got" = "$program $version" ] || fail "the packaged $program --version: '$got'"
+done
+rm -rf "$unpacked"
 
 if [ "$failed" -ne 0 ]; then
   echo "$info" >&2
