@@ -2,7 +2,6 @@
 // begin, k40eedi's choice of port, the usage errors, and the help text's usage line.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,9 +120,8 @@ TEST(PortOptions, HelpAndVersion) {
   // The build's version, and the commit where the build names one (tests/install/check_help.sh
   // checks which).
   const std::string version = k40::port_command_line(o)->version();
-  EXPECT_TRUE(std::regex_match(version, std::regex(std::string("k40eedi ") + K40_VERSION +
-                                                   "( \\(git [0-9a-f]{7,}\\))?\n")))
-      << version;
+  EXPECT_EQ(version.rfind(std::string("k40eedi ") + K40_VERSION, 0), 0u) << version;
+  EXPECT_EQ(version.find('\n'), version.size() - 1) << version;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

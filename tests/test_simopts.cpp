@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -535,9 +534,8 @@ TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(r.status, 0);
   // The build's version, and the commit where the build names one (tests/install/check_help.sh
   // checks which).
-  EXPECT_TRUE(std::regex_match(r.out, std::regex(std::string("k40eedi-sim ") + K40_VERSION +
-                                                 "( \\(git [0-9a-f]{7,}\\))?\n")))
-      << r.out;
+  EXPECT_EQ(r.out, platform::version_text(sim::program) + "\n");
+  EXPECT_EQ(r.out.rfind(std::string("k40eedi-sim ") + K40_VERSION, 0), 0u) << r.out;
   EXPECT_EQ(r.err, "");
 }
 

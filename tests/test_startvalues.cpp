@@ -17,7 +17,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,37 +73,48 @@ std::string archive_of(const std::string& input) {
       .string();
 }
 
+bool is_hex(const std::string& s, bool prefixed) {
+  if (prefixed && s.rfind("0x", 0) != 0) return false;
+  const std::string digits = prefixed ? s.substr(2) : s;
+  return !digits.empty() && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // The writable input sections of a link map, as GNU ld writes it (" .bss  0xADDR  0xSIZE  FILE",
 // a long section name on a line of its own before the numbers) or as lld does ("VMA LMA SIZE
 // ALIGN  FILE:(.bss)").
 std::vector<Stretch> writable_stretches(const std::string& map_file) {
   std::vector<Stretch> stretches;
-  std::ifstream in(map_file);
-  static const std::regex gnu_whole(R"(^ (\.\S+|COMMON)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$)");
-  static const std::regex gnu_name(R"(^ (\.\S+)$)");
-  static const std::regex gnu_numbers(R"(^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$)");
-  static const std::regex lld(R"(^\s*([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s+(\S.*):\((\S+)\)$)");
-  bool in_map = false;
-  std::string pending;  // a GNU section name whose numbers follow on the next line
-  std::smatch m;
   auto add = [&](const std::string& section, const std::string& start, const std::string& size,
                  const std::string& file) {
     if (writable_section(section) && std::stoull(size, nullptr, 16) > 0)
       stretches.push_back({std::stoull(start, nullptr, 16), std::stoull(size, nullptr, 16),
                            archive_of(file)});
   };
+  std::ifstream in(map_file);
+  bool in_map = false;
+  std::string pending;  // a GNU section name whose numbers follow on the next line
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("Linker script and memory map", 0) == 0 || line.find("VMA") != std::string::npos)
       in_map = true;  // GNU ld lists the discarded sections first
-    if (!in_map) continue;
-    if (!pending.empty() && std::regex_match(line, m, gnu_numbers)) {
-      add(pending, m[1], m[2], m[3]);
-    } else if (std::regex_match(line, m, gnu_whole)) {
-      add(m[1], m[2], m[3], m[4]);
-    } else if (std::regex_match(line, m, lld)) {
-      add(m[4], m[1], m[2], m[3]);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    const std::string section = pending;
+    pending.clear();
+    if (!in_map || w.empty()) continue;
+    const bool indented = line[0] == ' ';
+    if (indented && w.size() == 1 && (w[0][0] == '.' || w[0] == "COMMON")) {
+      pending = w[0];
+    } else if (!section.empty() && w.size() >= 3 && is_hex(w[0], true) && is_hex(w[1], true)) {
+      add(section, w[0].substr(2), w[1].substr(2), line.substr(line.find(w[2])));
+    } else if (indented && w.size() >= 4 && (w[0][0] == '.' || w[0] == "COMMON") &&
+               is_hex(w[1], true) && is_hex(w[2], true)) {
+      add(w[0], w[1].substr(2), w[2].substr(2), line.substr(line.find(w[3], line.find(w[2]) + w[2].size())));
+    } else if (w.size() == 5 && is_hex(w[0], false) && is_hex(w[1], false) &&
+               is_hex(w[2], false) && w[4].back() == ')' && w[4].find(":(") != std::string::npos) {
+      const auto colon = w[4].rfind(":(");
+      add(w[4].substr(colon + 2, w[4].size() - colon - 3), w[0], w[2], w[4].substr(0, colon));
     }
-    pending = std::regex_match(line, m, gnu_name) ? std::string(m[1]) : std::string();
   }
   return stretches;
 }
