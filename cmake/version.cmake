@@ -23,7 +23,9 @@ if(COMMIT AND GIT)
     endif()
   endif()
 endif()
-set(text "// Written by cmake/version.cmake at each build.\n#define K40_VERSION \"${VERSION}\"\n#define K40_COMMIT \"${commit}\"\n")
+string(CONCAT text "// Written by cmake/version.cmake at each build.\n"
+                   "#define K40_VERSION \"${VERSION}\"\n"
+                   "#define K40_COMMIT \"${commit}\"\n")
 set(old "")
 if(EXISTS "${OUT}")
   file(READ "${OUT}" old)

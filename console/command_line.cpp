@@ -125,8 +125,10 @@ class HelpLayout : public CLI::Formatter {
     const bool has_commands = !app->get_subcommands({}).empty();
     if (usage_)
       s += usage_();
+    else if (has_commands)
+      s += usage_text(*app, name, "COMMAND [options] ARGUMENTS...");
     else
-      s += usage_text(*app, name, has_commands ? "COMMAND [options] ARGUMENTS..." : arguments_of(*app));
+      s += usage_text(*app, name, arguments_of(*app));
     std::string description = app->get_description();
     if (app->get_parent() != nullptr && !description.empty()) {
       // A command's description, a list entry of its program's help, heads its own as a sentence.
@@ -136,7 +138,8 @@ class HelpLayout : public CLI::Formatter {
     if (!description.empty())
       for (const std::string& line : folded(description, help_width)) s += line + "\n";
 
-    const auto positionals = app->get_options([](const CLI::Option* o) { return o->get_positional(); });
+    const auto positionals =
+        app->get_options([](const CLI::Option* o) { return o->get_positional(); });
     if (!positionals.empty()) s += section("Arguments", positionals, true);
     for (const std::string& group : app->get_groups()) {
       const auto options = app->get_options([&group](const CLI::Option* o) {

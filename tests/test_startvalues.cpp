@@ -109,7 +109,8 @@ std::vector<Stretch> writable_stretches(const std::string& map_file) {
       add(section, w[0].substr(2), w[1].substr(2), line.substr(line.find(w[2])));
     } else if (indented && w.size() >= 4 && (w[0][0] == '.' || w[0] == "COMMON") &&
                is_hex(w[1], true) && is_hex(w[2], true)) {
-      add(w[0], w[1].substr(2), w[2].substr(2), line.substr(line.find(w[3], line.find(w[2]) + w[2].size())));
+      const std::size_t file = line.find(w[3], line.find(w[2]) + w[2].size());
+      add(w[0], w[1].substr(2), w[2].substr(2), line.substr(file));
     } else if (w.size() == 5 && is_hex(w[0], false) && is_hex(w[1], false) &&
                is_hex(w[2], false) && w[4].back() == ')' && w[4].find(":(") != std::string::npos) {
       const auto colon = w[4].rfind(":(");
