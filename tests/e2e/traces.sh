@@ -7,13 +7,15 @@
 # delays, the simulator or the stop path keeps every sum.
 #
 # When a change is meant to alter the traces (a timing, the order of line changes, the trace's
-# header), this test fails and keeps the new traces in BUILD_DIR/traces/. Read them before
-# anything else: `diff` of an old and a new VCD shows where they part, sigrok-cli decodes them
+# header), this test fails and keeps the new traces in BUILD_DIR/traces/. Compare them with those
+# of a build of the commit before the change before anything else (K40_TRACES_OUT=DIR keeps the
+# traces of any run in DIR): `diff` of two VCDs shows where they part, sigrok-cli decodes them
 # (see the README), and the violation lists must still say what the chips allow. When every
 # difference is the intended one, write the new sums and commit them with the change, saying in
 # its message why the traces changed:
 #
-#   K40_TRACES_UPDATE=1 bash tests/e2e/traces.sh BUILD_DIR
+#   K40_TRACES_OUT=old bash tests/e2e/traces.sh OLD_BUILD_DIR   # the traces before the change
+#   K40_TRACES_UPDATE=1 bash tests/e2e/traces.sh BUILD_DIR      # writes tests/fixtures/traces/SUMS
 source "$(dirname "$0")/lib.sh"
 export LC_ALL=C  # the order of the sums
 
@@ -21,6 +23,8 @@ sums="$(cd "$(dirname "$0")/../fixtures/traces" && pwd)/SUMS"
 input="$(cd "$(dirname "$0")/../fixtures/cfg" && pwd)/every-field.cfg"
 out="$work/traces"
 mkdir "$out"
+keep=""
+if [ -n "${K40_TRACES_OUT:-}" ]; then keep=$(mkdir -p "$K40_TRACES_OUT" && cd "$K40_TRACES_OUT" && pwd); fi
 
 # editor_run NAME KEY [5001]: the program on a new pager file, KEY (F1 or F2) and its end, then
 # Esc and y.
@@ -76,6 +80,7 @@ for event in p09-fall:1 page-byte:1 page-byte:40 page-byte:200 mhz_enable-rise:1
 done
 
 made=$(cd "$out" && sha256sum -- *.vcd *.violations.txt)
+[ -z "$keep" ] || cp "$out"/* "$keep"/
 if [ "${K40_TRACES_UPDATE:-}" = 1 ]; then
   echo "$made" > "$sums"
   echo "wrote $sums"
