@@ -3,6 +3,7 @@
 // checks of F4, seq_write of F1, seq_read and the checks of F2, seq_save of F3.
 #include "app/batch.h"
 
+#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <cerrno>

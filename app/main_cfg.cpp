@@ -32,6 +32,7 @@
 #include "app/exit_status.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "console/command_line.h"
 #include "console/safe_write.h"
 
 namespace {
@@ -257,7 +258,7 @@ int main(int argc, char* argv[]) {
   CLI::App app{"Shows, checks, compares, exports, imports and changes the 370-byte configuration "
                "files of k40eedi, with the editor's own checks and encoder.",
                "k40eedi-cfg"};
-  app.set_version_flag("--version", K40_VERSION);
+  platform::setup_help(app, "k40eedi-cfg");
   app.require_subcommand(1);
   app.footer(k40::exit_status_help);
   Options o;
@@ -278,7 +279,8 @@ int main(int argc, char* argv[]) {
 
   CLI::App* export_cmd = app.add_subcommand("export", "write the text form");
   export_cmd->add_option("FILE", o.file, "configuration file")->required();
-  export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output");
+  export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output")
+      ->type_name("FILE");
   export_cmd->add_flag("--accept", o.accept, accept_help);
   export_cmd->add_flag("--force", o.force, "let -o replace an existing file");
 

@@ -1,6 +1,8 @@
 // k40eedi's options.
 #include "app/port_options.h"
 
+#include <CLI/CLI.hpp>
+
 namespace k40 {
 
 namespace {

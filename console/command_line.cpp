@@ -1,51 +1,210 @@
-// Both programs' command lines: where the options end, and CLI11 for the options themselves.
+// The programs' command lines: where the options end, and CLI11 for the options themselves, with
+// the help layout that all three programs share.
 #include "console/command_line.h"
 
-#include <memory>
+#include <CLI/CLI.hpp>
 
-#ifndef K40_VERSION
-#error "K40_VERSION must be defined (the project's version, from the build)"
-#endif
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-constexpr std::size_t help_column = 22;
-constexpr std::size_t usage_width = 80;
+constexpr std::size_t help_column = 22;  // where the descriptions of the options begin
+constexpr std::size_t help_width = 80;   // the width of a terminal
 
-// CLI11's help layout with our usage line in front of the description.
-class HelpLayout : public CLI::Formatter {
- public:
-  explicit HelpLayout(const CommandLine& line) : line_(line) { column_width(help_column); }
-  std::string make_description(const CLI::App*) const override { return {}; }
-  std::string make_usage(const CLI::App* app, std::string) const override {
-    return line_.usage() + app->get_description() + "\n";
-  }
-
- private:
-  const CommandLine& line_;
-};
+// `text` folded at spaces to lines of at most `width` columns, its own line breaks kept.
+std::vector<std::string> folded(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  do {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = line.find(' ', width);
+      if (cut == std::string::npos) break;
+      lines.push_back(line.substr(0, cut));
+      line.erase(0, line.find_first_not_of(' ', cut));
+    }
+    lines.push_back(line);
+    start = end + 1;
+  } while (start < text.size());
+  return lines;
+}
 
 bool takes_value(const CLI::Option& option) { return option.get_expected_min() > 0; }
+
+bool takes_many(const CLI::Option& option) {
+  return option.get_expected_max() >= CLI::detail::expected_max_vector_size;
+}
 
 std::string usage_name(const CLI::Option& option) {
   if (!option.get_lnames().empty()) return "--" + option.get_lnames().front();
   return "-" + option.get_snames().front();
 }
 
+bool is_help_or_version(const CLI::App& app, const CLI::Option* option) {
+  return option == app.get_help_ptr() || option == app.get_option_no_throw("--version");
+}
+
+// "Usage: HEAD [--option VALUE]... [--flag] [--help] [--version] TAIL", folded to the width of a
+// terminal with each further line under the first option.
+std::string usage_text(const CLI::App& app, const std::string& head, const std::string& tail) {
+  std::vector<std::string> items, last;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional()) continue;
+    std::string item = "[" + usage_name(*option);
+    if (takes_value(*option)) item += " " + option->get_type_name();
+    item += "]";
+    if (takes_value(*option) && option->get_expected_max() > 1) item += "...";
+    // --help and --version go last, after the options that do something.
+    (is_help_or_version(app, option) ? last : items).push_back(item);
+  }
+  items.insert(items.end(), last.begin(), last.end());
+  if (!tail.empty()) items.push_back(tail);
+
+  const std::string start = "Usage: " + head;
+  std::string s = start;
+  std::size_t width = s.size();
+  for (const std::string& item : items) {
+    if (width + 1 + item.size() > help_width) {
+      s += "\n" + std::string(start.size(), ' ');
+      width = start.size();
+    }
+    s += " " + item;
+    width += 1 + item.size();
+  }
+  return s + "\n";
+}
+
+// A command's arguments for its usage line: "FILE KEY=VALUE...", "[NAME]" where optional.
+std::string arguments_of(const CLI::App& app) {
+  std::string s;
+  for (const CLI::Option* option : app.get_options()) {
+    if (!option->get_positional()) continue;
+    std::string item = option->get_name(true, false) + (takes_many(*option) ? "..." : "");
+    if (!option->get_required()) item = "[" + item + "]";
+    s += (s.empty() ? "" : " ") + item;
+  }
+  return s;
+}
+
+// One row of a list: the name, then the description from the help column on (on the next line
+// when the name reaches it), folded to the width of a terminal.
+std::string row(const std::string& name, const std::string& description) {
+  std::string s = "  " + name;
+  if (description.empty()) return s + "\n";
+  const std::string indent(help_column, ' ');
+  if (s.size() >= help_column)
+    s += "\n" + indent;
+  else
+    s.resize(help_column, ' ');
+  const std::vector<std::string> lines = folded(description, help_width - help_column);
+  for (std::size_t i = 0; i < lines.size(); ++i) s += (i > 0 ? "\n" + indent : "") + lines[i];
+  return s + "\n";
+}
+
+// The help text of every program: its usage line (from `usage`, or made from the options and
+// arguments), the description, then the arguments, each group of options and the commands, one
+// blank line before each, and the footer.
+class HelpLayout : public CLI::Formatter {
+ public:
+  // `usage`: the usage line of a program with options only; empty for a program of commands,
+  // whose usage lines the layout makes itself.
+  explicit HelpLayout(std::function<std::string()> usage) : usage_(std::move(usage)) {
+    column_width(help_column);
+  }
+
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override {
+    std::string s;
+    const bool has_commands = !app->get_subcommands({}).empty();
+    if (usage_)
+      s += usage_();
+    else if (has_commands)
+      s += usage_text(*app, name, "COMMAND [options] ARGUMENTS...");
+    else
+      s += usage_text(*app, name, arguments_of(*app));
+    std::string description = app->get_description();
+    if (app->get_parent() != nullptr && !description.empty()) {
+      // A command's description, a list entry of its program's help, heads its own as a sentence.
+      description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+      if (description.back() != '.') description += '.';
+    }
+    if (!description.empty())
+      for (const std::string& line : folded(description, help_width)) s += line + "\n";
+
+    const auto positionals =
+        app->get_options([](const CLI::Option* o) { return o->get_positional(); });
+    if (!positionals.empty()) s += section("Arguments", positionals, true);
+    for (const std::string& group : app->get_groups()) {
+      const auto options = app->get_options([&group](const CLI::Option* o) {
+        return o->get_group() == group && o->nonpositional();
+      });
+      if (!group.empty() && !options.empty()) s += section(group, options, false);
+    }
+    if (has_commands) {
+      s += "\nCommands:\n";
+      for (const CLI::App* command : app->get_subcommands({}))
+        if (!command->get_name().empty()) s += row(command->get_name(), command->get_description());
+    }
+    if (const std::string footer = app->get_footer(); !footer.empty())
+      s += "\n" + footer + (footer.back() == '\n' ? "" : "\n");
+    if (has_commands)
+      s += "\n'" + name + " COMMAND --help' shows what a command takes.\n";
+    return s;
+  }
+
+ private:
+  std::string section(const std::string& label, const std::vector<const CLI::Option*>& options,
+                      bool positional) const {
+    std::string s = "\n" + label + ":\n";
+    for (const CLI::Option* option : options) {
+      std::string name;
+      if (positional) {
+        name = option->get_name(true, false) + (takes_many(*option) ? "..." : "");
+      } else {
+        name = option->get_name(false, true);
+        if (takes_value(*option)) name += " " + option->get_type_name();
+        if (takes_many(*option)) name += " ...";
+      }
+      s += row(name, option->get_description());
+    }
+    return s;
+  }
+
+  std::function<std::string()> usage_;
+};
+
+void add_help_and_version(CLI::App& app, const std::string& program) {
+  app.set_help_flag("-h,--help", "show this text and exit");
+  app.set_version_flag("--version", version_text(program), "show the program's version and exit");
+}
+
 }  // namespace
+
+void setup_help(CLI::App& app, const std::string& program) {
+  app.formatter(std::make_shared<HelpLayout>(nullptr));
+  add_help_and_version(app, program);
+}
 
 CommandLine::CommandLine(const std::string& program, const std::string& description,
                          const std::string& arguments)
-    : app(description, program), program_(program), arguments_(arguments) {
-  app.formatter(std::make_shared<HelpLayout>(*this));
-  app.set_help_flag("-h,--help", "show this text and exit");
-  app.set_version_flag("--version", program_ + " " + K40_VERSION,
-                       "show the program's version and exit");
+    : app_(std::make_unique<CLI::App>(description, program)),
+      app(*app_),
+      program_(program),
+      arguments_(arguments) {
+  app.formatter(std::make_shared<HelpLayout>([this] { return usage(); }));
+  add_help_and_version(app, program_);
   // An option given twice counts the last time, as a shell alias plus a typed option expects.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
+
+CommandLine::~CommandLine() = default;
 
 std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
   invocation = Invocation{};
@@ -97,42 +256,11 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
   return {};
 }
 
-std::string CommandLine::usage() const {
-  std::vector<std::string> items, last;
-  for (const CLI::Option* option : app.get_options()) {
-    if (option->get_positional()) continue;
-    std::string item = "[" + usage_name(*option);
-    if (takes_value(*option)) item += " " + option->get_type_name();
-    item += "]";
-    if (takes_value(*option) && option->get_expected_max() > 1) item += "...";
-    // --help and --version go last, after the options that do something.
-    const bool last_ones =
-        option == app.get_help_ptr() || option == app.get_option_no_throw("--version");
-    (last_ones ? last : items).push_back(item);
-  }
-  items.insert(items.end(), last.begin(), last.end());
-  items.push_back(arguments_);
-
-  // Folded to the width of a terminal, each further line under the first option.
-  const std::string head = "Usage: " + program_;
-  std::string s = head;
-  std::size_t width = s.size();
-  for (const std::string& item : items) {
-    if (width + 1 + item.size() > usage_width) {
-      s += "\n" + std::string(head.size(), ' ');
-      width = head.size();
-    }
-    s += " " + item;
-    width += 1 + item.size();
-  }
-  return s + "\n";
-}
+std::string CommandLine::usage() const { return usage_text(app, program_, arguments_); }
 
 std::string CommandLine::help() const { return app.help(); }
 
-std::string CommandLine::version() const {
-  return program_ + " " + K40_VERSION + "\n";
-}
+std::string CommandLine::version() const { return version_text(program_) + "\n"; }
 
 std::string CommandLine::usage_error(const std::string& message) const {
   return program_ + ": " + message + "\n" + usage() + "'" + program_ +

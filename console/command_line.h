@@ -8,16 +8,28 @@
 // "5001" runs the array programmer, any other the editor). So "5001 --fast" has no options at
 // all, and "-x" is an unknown option rather than the program's argument.
 //
-// Each program adds its options to `app` (CLI11), which then also writes the help text; --help
-// and --version are there from the start.
+// Each program adds its options to `app` (CLI11, whose header only the files that add options
+// include), which then also writes the help text; --help and --version are there from the start.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace platform {
+
+// "PROGRAM VERSION" from the build's one version, with " (git COMMIT)" when the build was made
+// from a git checkout (never in a package build); no newline.
+std::string version_text(const std::string& program);
+
+// Gives a program of commands (k40eedi-cfg: "PROGRAM COMMAND [options] ARGUMENTS...") the help
+// layout of the programs, within 80 columns, and -h/--help and --version in their words. Call it
+// before adding the commands: each takes the layout and --help with it.
+void setup_help(CLI::App& app, const std::string& program);
 
 // What a parsed command line asks for besides the options' own settings.
 struct Invocation {
@@ -36,8 +48,15 @@ class CommandLine {
   // program does; `arguments`: the usage line's tail after the options ("[--] [5001]").
   CommandLine(const std::string& program, const std::string& description,
               const std::string& arguments);
+  ~CommandLine();
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
 
-  CLI::App app;
+ private:
+  std::unique_ptr<CLI::App> app_;  // before `app`, which refers to it
+
+ public:
+  CLI::App& app;
 
   // Parses argv into the options' settings and `invocation`. Returns an empty string on success,
   // else a message that names the fault: an unknown option, a value missing, empty or given to an
@@ -49,7 +68,7 @@ class CommandLine {
   std::string usage() const;
   // The usage line, the description and every option with what it does.
   std::string help() const;
-  // "PROGRAM VERSION", one line.
+  // version_text(PROGRAM), one line.
   std::string version() const;
   // What a usage error prints on stderr: the message, the usage line, where to find more.
   std::string usage_error(const std::string& message) const;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package build-package/k40eedi_<version>_<architecture>.deb: a Release build
 # without the tests, in a folder of its own, packed by CPack, with the dependencies computed from
-# the shared libraries the programs link. Installs the Debian packages the build needs where they
-# are missing. The package's path is the one line on standard output; the rest goes to stderr.
+# the shared libraries the programs link; their --version names the version alone, never the git
+# commit of the checkout. Installs the Debian packages the build needs where they are missing. The
+# package's path is the one line on standard output; the rest goes to stderr.
 #
 #   scripts/package.sh && sudo apt install ./build-package/k40eedi_*.deb
 #   K40_MAINTAINER="Ann Smith <ann@example.org>" scripts/package.sh   # the Maintainer field
@@ -17,6 +18,7 @@ dir=$top/build-package
   # Debian's hardening flags, as a package built by dpkg-buildpackage gets them.
   flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${maintainer[@]}" \
+        -DK40_VERSION_COMMIT=OFF \
         -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
         -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
   cmake --build "$dir" -j "${JOBS:-$(nproc)}"

@@ -1,6 +1,8 @@
 // Parsing of k40eedi-sim's command line.
 #include "sim/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <vector>
 
 namespace sim {

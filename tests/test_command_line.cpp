@@ -117,7 +117,11 @@ TEST(PortOptions, HelpAndVersion) {
     EXPECT_EQ(p.options.version, c.version) << c.args.front();
   }
   k40::PortOptions o;
-  EXPECT_EQ(k40::port_command_line(o)->version(), std::string("k40eedi ") + K40_VERSION + "\n");
+  // The build's version, and the commit where the build names one (tests/install/check_help.sh
+  // checks which).
+  const std::string version = k40::port_command_line(o)->version();
+  EXPECT_EQ(version.rfind(std::string("k40eedi ") + K40_VERSION, 0), 0u) << version;
+  EXPECT_EQ(version.find('\n'), version.size() - 1) << version;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -532,7 +532,10 @@ TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
   }
   const Outcome r = run("--fast --version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string("k40eedi-sim ") + K40_VERSION + "\n");
+  // The build's version, and the commit where the build names one (tests/install/check_help.sh
+  // checks which).
+  EXPECT_EQ(r.out, platform::version_text(sim::program) + "\n");
+  EXPECT_EQ(r.out.rfind(std::string("k40eedi-sim ") + K40_VERSION, 0), 0u) << r.out;
   EXPECT_EQ(r.err, "");
 }
 

@@ -1,36 +1,41 @@
 // program_startvalues() must put every program-wide variable of the core back to its value at
-// program start. The test finds the variables itself, from the symbol tables of the core
-// libraries, so that a variable added later without a reset makes it fail.
-#include <cxxabi.h>
+// program start. The test finds the variables itself, so that a variable added later without a
+// reset makes it fail: the build links every object of the core's libraries (the layers it marks
+// as the core) into this program, the linker's map of this program tells which input file each
+// stretch of its writable data comes from, and the program's own symbol table names the objects
+// in those stretches. Nothing is matched by name or by source file name, so two files of the same
+// name (two state.cpp, two lines.cpp) or two variables of the same name in unnamed namespaces
+// cannot be taken for one another.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "40VK/editor.h"
 #include "app/program.h"
 
-namespace {
+#if defined(__SANITIZE_ADDRESS__)
+#define K40_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K40_ASAN 1
+#endif
+#endif
+#ifdef K40_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
-// One object of a symbol table: the translation unit it belongs to (its file symbol), its
-// (mangled) name and its size.
-struct Object {
-  std::string unit, name;
-  std::uint64_t size = 0;
-  bool operator<(const Object& o) const {
-    return std::tie(unit, name, size) < std::tie(o.unit, o.name, o.size);
-  }
-};
+namespace {
 
 std::string command_output(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -41,47 +46,6 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-// The writable data objects (.data and .bss, not the read-only relocated data) that
-// `objdump -t` lists for `file`, with their addresses in that file.
-std::map<Object, std::uint64_t> writable_objects(const std::string& file) {
-  std::map<Object, std::uint64_t> objects;
-  std::istringstream in(command_output(std::string(K40_OBJDUMP) + " -t '" + file + "'"));
-  std::string line, unit;
-  while (std::getline(in, line)) {
-    // "<address> <flags, 7 columns> <section>\t<size> <name>"
-    if (line.size() < 26 || line.find('\t') == std::string::npos) continue;
-    std::istringstream fields(line.substr(0, line.find('\t')));
-    std::string address;
-    fields >> address;
-    const std::string flags = line.substr(address.size() + 1, 7);
-    std::string section;
-    std::istringstream(line.substr(address.size() + 8)) >> section;
-    std::istringstream rest(line.substr(line.find('\t') + 1));
-    std::string size, name;
-    rest >> size >> name;
-    if (flags[6] == 'f') {  // a file symbol opens the next translation unit's local symbols
-      unit = name;
-      continue;
-    }
-    if (flags[6] != 'O') continue;
-    if (name.rfind("__odr_asan", 0) == 0) continue;  // AddressSanitizer's own marks, not ours
-    const bool writable = (section.rfind(".data", 0) == 0 && section.rfind(".data.rel.ro", 0) != 0) ||
-                          section.rfind(".bss", 0) == 0;
-    if (!writable) continue;
-    const bool local = flags[0] == 'l';
-    objects[{local ? unit : "", name, std::stoull(size, nullptr, 16)}] =
-        std::stoull(address, nullptr, 16);
-  }
-  return objects;
-}
-
-std::string demangled(const std::string& name) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> d(
-      abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), std::free);
-  return status == 0 ? d.get() : name;
-}
-
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> parts;
   std::istringstream in(s);
@@ -90,56 +54,183 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return parts;
 }
 
-// clang's AddressSanitizer counts the red zone behind each object into the object's size.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define K40_SIZES_WITH_RED_ZONES 1
+bool writable_section(const std::string& section) {
+  return (section.rfind(".data", 0) == 0 && section.rfind(".data.rel.ro", 0) != 0) ||
+         section.rfind(".bss", 0) == 0 || section == "COMMON";
+}
+
+// One stretch of the program's writable data as the linker placed it: where, how long, and the
+// input file it came from ("libk40editor.a(state.cpp.o)" gives the archive libk40editor.a).
+struct Stretch {
+  std::uint64_t start = 0, size = 0;
+  std::string archive;
+};
+
+std::string archive_of(const std::string& input) {
+  const auto paren = input.find('(');
+  return std::filesystem::path(paren == std::string::npos ? input : input.substr(0, paren))
+      .filename()
+      .string();
+}
+
+bool is_hex(const std::string& s, bool prefixed) {
+  if (prefixed && s.rfind("0x", 0) != 0) return false;
+  const std::string digits = prefixed ? s.substr(2) : s;
+  return !digits.empty() && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The writable input sections of a link map, as GNU ld writes it (" .bss  0xADDR  0xSIZE  FILE",
+// a long section name on a line of its own before the numbers) or as lld does ("VMA LMA SIZE
+// ALIGN  FILE:(.bss)").
+std::vector<Stretch> writable_stretches(const std::string& map_file) {
+  std::vector<Stretch> stretches;
+  auto add = [&](const std::string& section, const std::string& start, const std::string& size,
+                 const std::string& file) {
+    if (writable_section(section) && std::stoull(size, nullptr, 16) > 0)
+      stretches.push_back({std::stoull(start, nullptr, 16), std::stoull(size, nullptr, 16),
+                           archive_of(file)});
+  };
+  std::ifstream in(map_file);
+  bool in_map = false;
+  std::string pending;  // a GNU section name whose numbers follow on the next line
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Linker script and memory map", 0) == 0 || line.find("VMA") != std::string::npos)
+      in_map = true;  // GNU ld lists the discarded sections first
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    const std::string section = pending;
+    pending.clear();
+    if (!in_map || w.empty()) continue;
+    const bool indented = line[0] == ' ';
+    if (indented && w.size() == 1 && (w[0][0] == '.' || w[0] == "COMMON")) {
+      pending = w[0];
+    } else if (!section.empty() && w.size() >= 3 && is_hex(w[0], true) && is_hex(w[1], true)) {
+      add(section, w[0].substr(2), w[1].substr(2), line.substr(line.find(w[2])));
+    } else if (indented && w.size() >= 4 && (w[0][0] == '.' || w[0] == "COMMON") &&
+               is_hex(w[1], true) && is_hex(w[2], true)) {
+      const std::size_t file = line.find(w[3], line.find(w[2]) + w[2].size());
+      add(w[0], w[1].substr(2), w[2].substr(2), line.substr(file));
+    } else if (w.size() == 5 && is_hex(w[0], false) && is_hex(w[1], false) &&
+               is_hex(w[2], false) && w[4].back() == ')' && w[4].find(":(") != std::string::npos) {
+      const auto colon = w[4].rfind(":(");
+      add(w[4].substr(colon + 2, w[4].size() - colon - 3), w[0], w[2], w[4].substr(0, colon));
+    }
+  }
+  return stretches;
+}
+
+// One data object of the program's symbol table.
+struct Object {
+  std::string name;
+  std::uint64_t address = 0, size = 0;
+  bool local = false;  // static or in an unnamed namespace
+};
+
+// The writable data objects (.data and .bss, not the read-only relocated data) that `objdump -t`
+// lists for `file`.
+std::vector<Object> writable_objects(const std::string& file) {
+  std::vector<Object> objects;
+  std::istringstream in(command_output(std::string(K40_OBJDUMP) + " -tC '" + file + "'"));
+  for (std::string line; std::getline(in, line);) {
+    // "<address> <flags, 7 columns> <section>\t<size> <name>"
+    const auto tab = line.find('\t');
+    if (line.size() < 26 || tab == std::string::npos) continue;
+    std::istringstream fields(line.substr(0, tab));
+    std::string address;
+    fields >> address;
+    const std::string flags = line.substr(address.size() + 1, 7);
+    std::string section;
+    std::istringstream(line.substr(address.size() + 8)) >> section;
+    std::istringstream rest(line.substr(tab + 1));
+    std::string size;
+    rest >> size;
+    std::string name;
+    std::getline(rest >> std::ws, name);
+    if (flags[6] != 'O' || !writable_section(section)) continue;
+    // A name that begins with '_' at global scope belongs to the implementation: the compiler's
+    // and the sanitizers' own data (__odr_asan_gen_*, ___asan_gen_*, __unnamed_*), not ours.
+    if (name.rfind('_', 0) == 0) continue;
+    objects.push_back({name, std::stoull(address, nullptr, 16), std::stoull(size, nullptr, 16),
+                       flags[0] == 'l'});
+  }
+  return objects;
+}
+
+// How far this program was moved from its link addresses when it was loaded.
+std::uintptr_t load_offset() {
+  std::uintptr_t offset = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        *static_cast<std::uintptr_t*>(out) = info->dlpi_addr;
+        return 1;  // the first entry is the program itself
+      },
+      &offset);
+  return offset;
+}
+
+// The bytes of an object that belong to the variable: clang's AddressSanitizer counts the red
+// zone behind each global into the symbol's size, and the red zone is the part it poisons.
+std::size_t variable_size(std::uint8_t* at, std::size_t symbol_size) {
+#ifdef K40_ASAN
+  if (void* poisoned = __asan_region_is_poisoned(at, symbol_size))
+    return static_cast<std::size_t>(static_cast<std::uint8_t*>(poisoned) - at);
+#else
+  (void)at;
 #endif
-#endif
+  return symbol_size;
+}
 
 TEST(ProgramStartValues, PutsEveryVariableOfTheCoreBackToItsValueAtProgramStart) {
-#ifdef K40_SIZES_WITH_RED_ZONES
-  GTEST_SKIP() << "the symbol table's sizes include AddressSanitizer's red zones";
-#endif
-  // The core's objects, from its libraries.
-  std::set<Object> core;
-  for (const std::string& library : split(K40_CORE_LIBRARIES, ':'))
-    for (const auto& [object, address] : writable_objects(library)) core.insert(object);
+  const std::vector<std::string> libraries = split(K40_CORE_LIBRARIES, ':');
+  ASSERT_FALSE(libraries.empty()) << "the build names no core library";
+  std::set<std::string> core;
+  for (const std::string& library : libraries)
+    core.insert(std::filesystem::path(library).filename().string());
 
-  // Where they are in this program: its own symbol table, moved to where it was loaded.
+  const std::vector<Stretch> stretches = writable_stretches(K40_LINK_MAP);
+  ASSERT_FALSE(stretches.empty()) << "no writable data in the linker's map " << K40_LINK_MAP;
+  std::map<std::uint64_t, Stretch> by_start;
+  for (const Stretch& s : stretches) by_start[s.start] = s;
+  auto archive_at = [&](std::uint64_t address) -> std::string {
+    auto it = by_start.upper_bound(address);
+    if (it == by_start.begin()) return {};
+    --it;
+    return address < it->second.start + it->second.size ? it->second.archive : std::string();
+  };
+
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const auto here = writable_objects(self);
-  const auto keycode_entry = here.find({"", "keycode", sizeof keycode});
-  ASSERT_NE(keycode_entry, here.end()) << "no keycode in this program's symbol table";
-  const std::uintptr_t load_offset =
-      reinterpret_cast<std::uintptr_t>(&keycode) - keycode_entry->second;
+  const std::uintptr_t offset = load_offset();
 
   struct Variable {
-    std::string name;
+    std::string name, library;
     std::uint8_t* at;
     std::vector<std::uint8_t> start;
   };
   std::vector<Variable> variables;
-  for (const Object& object : core) {
-    const auto entry = here.find(object);
-    if (entry == here.end()) continue;  // not linked into this program
-    auto* at = reinterpret_cast<std::uint8_t*>(entry->second + load_offset);
-    variables.push_back({demangled(object.name), at, {at, at + object.size}});
+  std::map<std::string, int> per_library;
+  bool any_local = false;
+  for (const Object& object : writable_objects(self)) {
+    const std::string library = archive_at(object.address);
+    if (object.size == 0 || core.count(library) == 0) continue;
+    auto* at = reinterpret_cast<std::uint8_t*>(object.address + offset);
+    const std::size_t size = variable_size(at, object.size);
+    variables.push_back({object.name, library, at, {at, at + size}});
+    ++per_library[library];
+    any_local = any_local || object.local;
   }
-  // The search must have found the variables of every layer; otherwise it would pass by finding
-  // nothing. (Those in unnamed namespaces are found the same way; the core has none just now.)
-  std::set<std::string> found;
-  for (const Variable& v : variables) found.insert(v.name);
-  for (const char* name : {"keycode", "commode", "databufin", "warray3", "syncdelay", "xmode",
-                           "filename", "pubbox"})
-    EXPECT_TRUE(found.count(name)) << name << " was not found";
+  // The search must have found variables in every core library, those of unnamed namespaces
+  // among them; otherwise it would pass by finding nothing.
+  for (const std::string& library : core)
+    EXPECT_GT(per_library[library], 0) << "no variable of " << library << " was found";
+  EXPECT_TRUE(any_local) << "no variable of an unnamed namespace or a static one was found";
 
   for (Variable& v : variables) std::memset(v.at, 0x5A, v.start.size());
   program_startvalues();
   for (const Variable& v : variables)
     EXPECT_EQ(std::vector<std::uint8_t>(v.at, v.at + v.start.size()), v.start)
-        << v.name << " is not put back by program_startvalues()";
+        << v.name << " (" << v.library << ") is not put back by program_startvalues()";
 }
 
 }  // namespace

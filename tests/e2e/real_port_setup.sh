@@ -52,7 +52,9 @@ grep -q -- "--port NAME" <<<"$out" && grep -q -- "--list-ports" <<<"$out" ||
 version=$(sed -n 's/^project(k40eedi VERSION \([0-9.]*\).*/\1/p' \
   "$(dirname "$0")/../../CMakeLists.txt")
 run K40_STANDIN_PORTS= -- --version
-expect 0 "k40eedi $version" ""
+[ "$status" = 0 ] && [ -z "$err" ] || fail "--version: status $status, stderr $err"
+# (with the commit where the build names one: tests/install/check_help.sh checks which)
+[[ $out =~ ^k40eedi\ ${version//./\\.}(\ \(git\ [0-9a-f]{7,}\))?$ ]] || fail "--version: '$out'"
 [ -z "$(calls)" ] || fail "--version called libieee1284: $(calls)"
 
 # Usage errors: status 2, the message and the usage line, and nothing else happens.

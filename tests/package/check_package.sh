@@ -4,7 +4,7 @@
 # shared libraries: libieee1284, ncursesw and toml++ are there, no test library is), and its file
 # list (the three programs, their compressed manual pages, their bash completions, the copyright
 # file and the changelog, owned by root, with their modes, and nothing else), its Maintainer and
-# changelog, and what lintian says of it: no error and no warning (a warning that had to be kept
+# changelog, its programs' --version (the version alone), and what lintian says of it: no error and no warning (a warning that had to be kept
 # would go into a lintian overrides file in the package, each with its reason). Run from CI, not
 # by ctest, since it builds in its own folder. The package's path is the last line printed.
 set -euo pipefail
@@ -70,6 +70,15 @@ if ! lint=$(lintian --fail-on error,warning "$deb" 2>&1); then
   fail "lintian reports errors or warnings:
 $lint"
 fi
+
+# The packaged programs name the version alone, without the commit of the checkout.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+for program in k40eedi k40eedi-sim k40eedi-cfg; do
+  got=$("$unpacked/usr/bin/$program" --version 2>&1) || true
+  [ "$got" = "$program $version" ] || fail "the packaged $program --version: '$got'"
+done
+rm -rf "$unpacked"
 
 if [ "$failed" -ne 0 ]; then
   echo "$info" >&2
