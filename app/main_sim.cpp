@@ -127,7 +127,8 @@ int main(int argc, char* argv[]) {
             s.pager_file.open(s.options.pager_file, sim::PagerMemory(memory), memory, created);
         !e.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
-      return k40::batch_status::refused;
+      // Another program's pager is busy, not a file error.
+      return s.pager_file.busy() ? k40::batch_status::pager_failed : k40::batch_status::refused;
     }
     if (const std::string w = sim::check_pager_file_writable(s.options.pager_file); !w.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", w.c_str());

@@ -94,10 +94,13 @@ class PagerFile {
   std::string save(const PagerMemory& memory);
   // Lets the file go: another program may take it from now on.
   void close();
+  // The last open was refused because another program holds the file.
+  bool busy() const { return busy_; }
 
  private:
   std::string path_;
   int fd_ = -1;  // the locked file
+  bool busy_ = false;
 };
 
 // A pager file read (and, when missing, created) without keeping it: PagerFile::open, released

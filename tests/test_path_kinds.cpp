@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,15 +53,24 @@ const char* kind_name(Kind k) {
   return "";
 }
 
+// The device is a null device of the case's own, made with mknod where the suite may (as root):
+// a program that wrongly replaced its device would otherwise replace the machine's /dev/null.
+// Elsewhere it is /dev/null itself, which a user who may not write /dev cannot replace.
+bool own_device() { return ::geteuid() == 0; }
+
 // The name of the case's entry (relative to the case's folder) and how it is made.
-std::string name_of(Kind k) { return k == Kind::device ? "/dev/null" : "X"; }
+std::string name_of(Kind k) { return k == Kind::device && !own_device() ? "/dev/null" : "X"; }
 
 void make(Kind k, const fs::path& dir) {
   const fs::path x = dir / "X";
   switch (k) {
     case Kind::fifo: ASSERT_EQ(::mkfifo(x.c_str(), 0666), 0); break;
     case Kind::folder: fs::create_directory(x); break;
-    case Kind::device: break;
+    case Kind::device:
+      if (own_device()) {
+        ASSERT_EQ(::mknod(x.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+      }
+      break;
     case Kind::dangling_link: fs::create_symlink("ELSEWHERE", x); break;
     case Kind::unreadable:
       rig::write_bytes(x, std::vector<std::uint8_t>(370, 0x5A));
@@ -72,7 +82,8 @@ void make(Kind k, const fs::path& dir) {
 // The entry is still what it was made as.
 void expect_untouched(Kind k, const fs::path& dir) {
   struct stat st {};
-  ASSERT_EQ(::lstat(k == Kind::device ? "/dev/null" : (dir / "X").c_str(), &st), 0);
+  const std::string name = name_of(k);
+  ASSERT_EQ(::lstat(name[0] == '/' ? name.c_str() : (dir / name).c_str(), &st), 0);
   switch (k) {
     case Kind::fifo: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
     case Kind::folder: EXPECT_TRUE(S_ISDIR(st.st_mode)); break;
@@ -124,26 +135,26 @@ const Row rows[] = {
     {"editor F4 NAME", Kind::unreadable, {0, " Loading file... load file error!"}},
     {"k40eedi-sim --fast --pager P --write NAME", Kind::fifo, {2, "X is a FIFO, not a regular file; nothing was done"}},
     {"k40eedi-sim --fast --pager P --write NAME", Kind::folder, {2, "X is a folder, not a regular file; nothing was done"}},
-    {"k40eedi-sim --fast --pager P --write NAME", Kind::device, {2, "/dev/null is a device, not a regular file; nothing was done"}},
+    {"k40eedi-sim --fast --pager P --write NAME", Kind::device, {2, "NAME is a device, not a regular file; nothing was done"}},
     {"k40eedi-sim --fast --pager P --write NAME", Kind::dangling_link, {2, "load file error!: cannot read X: No such file or directory"}},
     {"k40eedi-sim --fast --pager P --write NAME", Kind::unreadable, {2, "cannot read X: Permission denied"}},
     {"k40eedi-sim --fast --pager P --verify NAME", Kind::fifo, {2, "X is a FIFO, not a regular file; nothing was done"}},
     {"k40eedi-sim --fast --pager P --verify NAME", Kind::unreadable, {2, "cannot read X: Permission denied"}},
     {"k40eedi-sim --fast --pager P --load NAME", Kind::fifo, {2, "X is a FIFO, not a regular file; nothing was done"}},
-    {"k40eedi-sim --fast --pager P --load NAME", Kind::device, {2, "/dev/null is a device, not a regular file; nothing was done"}},
-    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::fifo, {1, "the pager file 'X' is not a regular file"}},
-    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::folder, {1, "the pager file 'X' is not a regular file"}},
-    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::device, {1, "the pager file '/dev/null' is not a regular file"}},
+    {"k40eedi-sim --fast --pager P --load NAME", Kind::device, {2, "NAME is a device, not a regular file; nothing was done"}},
+    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::fifo, {2, "the pager file 'X' is not a regular file"}},
+    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::folder, {2, "the pager file 'X' is not a regular file"}},
+    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::device, {2, "the pager file 'NAME' is not a regular file"}},
     {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::dangling_link, {0, "verified: the pager holds what CFG writes", false}},
-    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::unreadable, {1, "cannot read the pager file 'X': Permission denied"}},
+    {"k40eedi-sim --fast --pager NAME --verify CFG", Kind::unreadable, {2, "cannot read the pager file 'X': Permission denied"}},
     {"k40eedi-cfg check NAME", Kind::fifo, {2, "X is a FIFO, not a regular file"}},
     {"k40eedi-cfg check NAME", Kind::folder, {2, "X is a folder, not a regular file"}},
-    {"k40eedi-cfg check NAME", Kind::device, {2, "/dev/null is a device, not a regular file"}},
+    {"k40eedi-cfg check NAME", Kind::device, {2, "NAME is a device, not a regular file"}},
     {"k40eedi-cfg check NAME", Kind::dangling_link, {2, "cannot read X: No such file or directory"}},
     {"k40eedi-cfg check NAME", Kind::unreadable, {2, "cannot read X: Permission denied"}},
     {"k40eedi-cfg show NAME", Kind::fifo, {2, "X is a FIFO, not a regular file"}},
     {"k40eedi-cfg diff CFG NAME", Kind::fifo, {2, "X is a FIFO, not a regular file"}},
-    {"k40eedi-cfg diff NAME CFG", Kind::device, {2, "/dev/null is a device, not a regular file"}},
+    {"k40eedi-cfg diff NAME CFG", Kind::device, {2, "NAME is a device, not a regular file"}},
     {"k40eedi-cfg export NAME", Kind::fifo, {2, "X is a FIFO, not a regular file"}},
     {"k40eedi-cfg export NAME", Kind::unreadable, {2, "cannot read X: Permission denied"}},
     {"k40eedi-cfg set NAME options.Alert\\ time=20", Kind::fifo, {2, "X is a FIFO, not a regular file"}},
@@ -160,27 +171,27 @@ const Row rows[] = {
     {"k40eedi-sim --fast --pager P --read NAME", Kind::unreadable, {2, "X exists; nothing was read. Add --force"}},
     {"k40eedi-sim --fast --pager P --read NAME --force", Kind::fifo, {2, "X is a FIFO, not a regular file; nothing was read"}},
     {"k40eedi-sim --fast --pager P --read NAME --force", Kind::folder, {2, "X is a folder, not a regular file; nothing was read"}},
-    {"k40eedi-sim --fast --pager P --read NAME --force", Kind::device, {2, "/dev/null is a device, not a regular file; nothing was read"}},
+    {"k40eedi-sim --fast --pager P --read NAME --force", Kind::device, {2, "NAME is a device, not a regular file; nothing was read"}},
     {"k40eedi-sim --fast --pager P --read NAME --force", Kind::dangling_link, {0, "read and saved to X", false}},
     {"k40eedi-sim --fast --pager P --read NAME --force", Kind::unreadable, {2, "cannot write X: Permission denied; nothing was read"}},
-    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::fifo, {1, "cannot write the trace file X: a FIFO"}},
-    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::folder, {1, "cannot write the trace file X: a folder"}},
-    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::device, {1, "cannot write the trace file /dev/null: a device"}},
+    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::fifo, {2, "cannot write the trace file X: a FIFO"}},
+    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::folder, {2, "cannot write the trace file X: a folder"}},
+    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::device, {2, "cannot write the trace file NAME: a device"}},
     {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::dangling_link, {0, "verified", false}},
-    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::unreadable, {1, "cannot write the trace file X: Permission denied"}},
+    {"k40eedi-sim --fast --pager P --trace NAME --verify CFG", Kind::unreadable, {2, "cannot write the trace file X: Permission denied"}},
     {"k40eedi-cfg import T.toml NAME", Kind::fifo, {2, "X exists; --force replaces it"}},
     {"k40eedi-cfg import T.toml NAME", Kind::dangling_link, {2, "X exists; --force replaces it"}},
     {"k40eedi-cfg import T.toml NAME", Kind::unreadable, {2, "X exists; --force replaces it"}},
     {"k40eedi-cfg import --force T.toml NAME", Kind::fifo, {2, "X is a FIFO, not a regular file; nothing written"}},
     {"k40eedi-cfg import --force T.toml NAME", Kind::folder, {2, "X is a folder, not a regular file; nothing written"}},
-    {"k40eedi-cfg import --force T.toml NAME", Kind::device, {2, "/dev/null is a device, not a regular file; nothing written"}},
+    {"k40eedi-cfg import --force T.toml NAME", Kind::device, {2, "NAME is a device, not a regular file; nothing written"}},
     {"k40eedi-cfg import --force T.toml NAME", Kind::dangling_link, {0, "", false}},
     {"k40eedi-cfg import --force T.toml NAME", Kind::unreadable, {2, "cannot write X: Permission denied; nothing written"}},
     {"k40eedi-cfg export CFG -o NAME", Kind::fifo, {2, "X exists; --force replaces it"}},
     {"k40eedi-cfg export CFG -o NAME", Kind::dangling_link, {2, "X exists; --force replaces it"}},
     {"k40eedi-cfg export CFG -o NAME --force", Kind::fifo, {2, "X is a FIFO, not a regular file; nothing written"}},
     {"k40eedi-cfg export CFG -o NAME --force", Kind::folder, {2, "X is a folder, not a regular file; nothing written"}},
-    {"k40eedi-cfg export CFG -o NAME --force", Kind::device, {2, "/dev/null is a device, not a regular file; nothing written"}},
+    {"k40eedi-cfg export CFG -o NAME --force", Kind::device, {2, "NAME is a device, not a regular file; nothing written"}},
     {"k40eedi-cfg export CFG -o NAME --force", Kind::dangling_link, {0, "", false}},
     {"k40eedi-cfg export CFG -o NAME --force", Kind::unreadable, {2, "cannot write X: Permission denied; nothing written"}},
 };
@@ -328,7 +339,10 @@ TEST_P(PathKinds, RefusedWithAMessageAndNeverWaitedOn) {
   SCOPED_TRACE(r.said);
   ASSERT_NE(r.status, -1) << "the program did not end (it waits on the name, or crashed)";
   EXPECT_EQ(r.status, row.ends.status);
-  EXPECT_NE(r.said.find(row.ends.says), std::string::npos);
+  EXPECT_NE(r.said.find(row.ends.says.find("NAME") == std::string::npos
+                            ? row.ends.says
+                            : with_name(row.ends.says, name)),
+            std::string::npos);
   if (row.ends.untouched)
     expect_untouched(row.kind, dir);
   else

@@ -238,13 +238,13 @@ TEST_F(SharedFolder, NoProgramWritesThroughAnotherUsersLink) {
     const char* says;
   };
   const Case cases[] = {
-      {"T.vcd", "k40eedi-sim", "--fast --pager P --trace T.vcd --verify CFG", 1,
+      {"T.vcd", "k40eedi-sim", "--fast --pager P --trace T.vcd --verify CFG", 2,
        "k40eedi-sim: cannot write the trace file T.vcd: it is a link of another user in a shared folder\n"},
-      {"T.violations.txt", "k40eedi-sim", "--fast --pager P --trace T.vcd --verify CFG", 1,
+      {"T.violations.txt", "k40eedi-sim", "--fast --pager P --trace T.vcd --verify CFG", 2,
        "cannot write the violations file 'T.violations.txt': it is a link of another user in a shared folder"},
       {"OUT", "k40eedi-sim", "--fast --pager P --read OUT --force", 2,
        "k40eedi-sim: cannot write OUT: it is a link of another user in a shared folder; nothing was read"},
-      {"LP", "k40eedi-sim", "--fast --pager LP --verify CFG", 1,
+      {"LP", "k40eedi-sim", "--fast --pager LP --verify CFG", 2,
        "cannot write the pager file 'LP': it is a link of another user in a shared folder"},
       {"OUT.toml", "k40eedi-cfg", "export CFG -o OUT.toml --force", 2,
        "k40eedi-cfg: cannot write OUT.toml: it is a link of another user in a shared folder; nothing written"},

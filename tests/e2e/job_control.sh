@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A job-control stop of the editor under an interactive shell. SIGTSTP raised in the middle of
 # the first programming pulse of F1 waits for the end of the write: the program stops at the key
-# wait that follows (its trace by then holds nearly all of a whole write's), hands the terminal
+# wait that follows (its trace, under its temporary name until the end, by then holds nearly all of a whole write's), hands the terminal
 # back to the shell, and fg brings back its screen with the outcome. At a key wait SIGTSTP stops it
 # at once, as ncurses suspends a program; the program then goes on and exits normally.
 source "$(dirname "$0")/lib.sh"
@@ -35,7 +35,8 @@ wait_for "[SP] SELECT"
 keys F1
 wait_stops 1
 [ "$(state)" = T ] || fail "the program is not stopped: $(state)"
-at_stop=$(stat -c %s "$work/stop.vcd")
+# The trace takes its name when the program ends; until then it grows under a temporary name.
+at_stop=$(cat "$work"/stop.vcd.tmp-k40-* | wc -c)
 ((at_stop * 10 > whole * 9)) || fail "stopped in the middle of the write: trace $at_stop of $whole bytes"
 keys "fg" Enter
 wait_for " Verifying...ok!"
