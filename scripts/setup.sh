@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(g++ clang cmake make pkg-config binutils libncurses-dev libgtest-dev libbenchmark-dev
-          libieee1284-3-dev libcli11-dev libtomlplusplus-dev tmux sigrok-cli)
+          libieee1284-3-dev libftdi1-dev libcli11-dev libtomlplusplus-dev tmux sigrok-cli)
 packages+=(dpkg-dev file groff-base man-db)  # the Debian package, the manual pages, their checks
 packages+=(libclang-rt-14-dev)  # libFuzzer and the sanitizers' runtime for clang
 missing=()
