@@ -291,7 +291,8 @@ std::string describe_ftdi_devices(const std::vector<FtdiDeviceInfo>& devices) {
     char line[512];
     std::snprintf(line, sizeof line, "%-*s  %s:%s  %s\n", width, name_of(d).c_str(),
                   hex4(d.vendor).c_str(), hex4(d.product).c_str(),
-                  d.error.empty() ? d.description.c_str() : "(no access to its strings)");
+                  d.error.empty() ? d.description.c_str()
+                                  : "(no access: it needs the udev rule and the group plugdev)");
     s += line;
   }
   return s;
@@ -319,9 +320,14 @@ std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wi
   std::vector<Found> chosen;
   for (const Found& f : found)
     if (wanted.serial.empty() || f.info.serial == wanted.serial) chosen.push_back(f);
+  bool unreadable = false;
+  for (const Found& f : found) unreadable = unreadable || !f.info.error.empty();
   if (chosen.empty()) {
     free_lists(lists);
-    if (wanted.vendor != 0)
+    if (unreadable)
+      error = "cannot read the serial numbers of the FT232H adapters: no access to the USB "
+              "devices; " + std::string(access_advice);
+    else if (wanted.vendor != 0)
       error = "no USB device " + hex4(wanted.vendor) + ":" + hex4(wanted.product) +
               " found; plug the adapter in (lsusb lists it)";
     else if (!wanted.serial.empty())
