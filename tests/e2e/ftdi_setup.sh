@@ -5,7 +5,7 @@
 # program) says what to do, with status 1; a wiring that leaves a line out, names a pin twice or
 # names a pin the device lacks is refused with status 2 before the device is touched; a wiring of
 # its own, short reads and the FT2232H work; an unplug in the middle of a write ends it with
-# "fail!", a line that says so and status 1, without a hang.
+# "fail!", a line that says so and status 1, without a hang, in a batch write and in the editor.
 source "$(dirname "$0")/lib.sh"
 
 log="$work/calls.log"
@@ -131,4 +131,16 @@ for settings in "K40_FTDI_UNPLUG_AFTER=20000" "K40_FTDI_UNPLUG_AFTER=20000 K40_F
   grep -qx unplugged "$log" || fail "the stand-in was never unplugged ($settings)"
   no_misuse
 done
+e2e_start 80 25 "$on_ftdi_standin K40_FTDI_UNPLUG_AFTER=20000 '$build/k40eedi' --port ftdi 2>stderr"
+wait_for "[SP] SELECT"
+keys F1
+wait_for " Verifying...fail!" 30
+keys Space
+wait_for "[SP] SELECT"
+keys Escape
+wait_for "Exit? (Y/N)"
+keys y
+wait_exit 1
+grep -qx "k40eedi: the FT232H adapter went away during a transfer (unplugged?); what it was doing \
+did not happen: plug it in again and repeat it" stderr || fail "the editor's stderr: $(cat stderr)"
 echo "ok"
