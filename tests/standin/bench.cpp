@@ -30,7 +30,7 @@ void log(const std::string& line) {
   }
 }
 
-Bench::Bench() {
+Bench::Bench(platform::Clock& line_clock) : clock(line_clock) {
   platform::install(nullptr, &adapter, &clock);
   sim::PagerMemory memory = sim::factory_content();
   pager_file = env("K40_STANDIN_PAGER");

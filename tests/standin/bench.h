@@ -25,14 +25,15 @@ std::string env(const char* name);
 // A line in the call log.
 void log(const std::string& line);
 
+// The adapter and pager on `clock`, the time at which the port's lines change.
 struct Bench {
-  platform::RealClock clock;
+  platform::Clock& clock;
   sim::Adapter adapter;
   sim::Pager pager;
   std::optional<sim::VcdTrace> trace;
   std::string pager_file;
 
-  Bench();
+  explicit Bench(platform::Clock& line_clock);
   // Keeps what the pager holds and ends the trace, as k40eedi-sim does when it ends.
   void finish();
 };

@@ -3,8 +3,9 @@
 // whose MPSSE engine interprets the command stream, with the adapter (wired by the default
 // wiring, or the one in K40_FTDI_WIRING) and the simulated pager of sim/ behind its pins. Loaded
 // in front of the real library (LD_PRELOAD), it lets build/k40eedi run its very library calls
-// against the simulated pager, and gives the failures a real adapter can have. The engine runs
-// each transfer when it arrives, at the host's time. It is set up by the environment:
+// against the simulated pager, and gives the failures a real adapter can have. The engine runs on
+// a device clock of its own, which the simulated chips see; it runs each transfer when it
+// arrives. It is set up by the environment:
 //
 //   K40_FTDI_DEVICES      the devices on the USB, as SERIAL or SERIAL=VID:PID words
 //                         ("K40A0001=0403:6014 K40B0002=0403:6010"; VID:PID is 0403:6014 where
@@ -61,9 +62,25 @@ struct Device {
   bool open = false;
 };
 
+// The engine's time, which the simulated chips see: it runs each transfer when it arrives, and
+// never earlier than it finished the one before.
+class DeviceClock : public platform::Clock {
+ public:
+  std::uint64_t now() override { return t_; }
+  void wait_until(std::uint64_t deadline) override {
+    if (deadline > t_) t_ = deadline;
+  }
+  void arrive() { wait_until(host_.now()); }
+
+ private:
+  platform::RealClock host_;
+  std::uint64_t t_ = host_.now();
+};
+
 // The MPSSE engine of the open device and what is wired to its pins.
 struct Engine {
-  standin::Bench bench;
+  DeviceClock clock;
+  standin::Bench bench{clock};
   ftdi::Wiring wiring = ftdi::default_wiring();
   bool mpsse = false;
   ftdi::BusLevels value, driven;  // the levels set, and the pins that drive them
@@ -402,6 +419,7 @@ int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
     m.unplugged = true;
     log("unplugged");
   }
+  e->clock.arrive();
   e->take(buf, n);
   m.taken += static_cast<long long>(n);
   if (m.unplugged) return fail(ftdi, -1, "usb bulk write failed");

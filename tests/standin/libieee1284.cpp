@@ -150,7 +150,8 @@ int ieee1284_open(parport* pub, int flags, int* capabilities) {
     errno = EBUSY;
     return E1284_SYS;
   }
-  machine().bench = std::make_unique<Bench>();
+  static platform::RealClock host;  // the lines change when the program writes them
+  machine().bench = std::make_unique<Bench>(host);
   p->open = true;
   if (capabilities != nullptr) *capabilities = CAP1284_RAW;
   return E1284_OK;
