@@ -368,8 +368,8 @@ std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wi
 }
 
 std::string ftdi_gone_message() {
-  return "the FT232H adapter went away during a transfer (unplugged?); what it was doing did "
-         "not happen: plug it in again and repeat it";
+  return "the FT232H adapter went away during a transfer (unplugged?); the pager may hold part "
+         "of it: plug the adapter in again and repeat the transfer";
 }
 
 }  // namespace platform

@@ -119,14 +119,15 @@ no_misuse
 [ "$(tr '\n' ' ' <"$log")" = "open K40B0002 latency 1 bitmode 0 bitmode mpsse purge purge close K40B0002 " ] ||
   fail "calls: $(tr '\n' ' ' <"$log")"
 
-# Unplugged in the middle of the image: the write fails at once, says why, and ends with 1.
+# Unplugged in the middle of the image: the write fails without a hang, says why, ends with 1.
+gone="k40eedi: the FT232H adapter went away during a transfer (unplugged?); the pager may hold \
+part of it: plug the adapter in again and repeat the transfer"
 for settings in "K40_FTDI_UNPLUG_AFTER=20000" "K40_FTDI_UNPLUG_AFTER=20000 K40_FTDI_SHORT_READS=1"; do
   # shellcheck disable=SC2086
   run $settings -- --port ftdi --write image.cfg
   [ "$status" = 1 ] || fail "unplugged ($settings): status $status"
   grep -qF "fail!" err || fail "unplugged ($settings): no fail!: $err"
-  [ "$(tail -n 1 <<<"$err")" = "k40eedi: the FT232H adapter went away during a transfer \
-(unplugged?); what it was doing did not happen: plug it in again and repeat it" ] ||
+  [ "$(tail -n 1 <<<"$err")" = "$gone" ] ||
     fail "unplugged ($settings): $err"
   grep -qx unplugged "$log" || fail "the stand-in was never unplugged ($settings)"
   no_misuse
@@ -141,6 +142,5 @@ keys Escape
 wait_for "Exit? (Y/N)"
 keys y
 wait_exit 1
-grep -qx "k40eedi: the FT232H adapter went away during a transfer (unplugged?); what it was doing \
-did not happen: plug it in again and repeat it" stderr || fail "the editor's stderr: $(cat stderr)"
+grep -qxF "$gone" stderr || fail "the editor's stderr: $(cat stderr)"
 echo "ok"
