@@ -12,8 +12,9 @@ constexpr char description[] =
     "this terminal (80 x 25 or larger). With the argument 5001 it runs the PCF5001\n"
     "array programmer, otherwise the pager configuration editor. The port is the one\n"
     "at 0x378 where there is one, else the first that the system lists; --port picks\n"
-    "another. The user needs access to the port's device (for /dev/parport0,\n"
-    "membership of the group lp).";
+    "another, also an FT232H on the USB (--port ftdi). The user needs access to the\n"
+    "port's device (for /dev/parport0, membership of the group lp; for an FT232H,\n"
+    "the udev rule and membership of the group plugdev).";
 
 }  // namespace
 
@@ -22,11 +23,18 @@ std::unique_ptr<platform::CommandLine> port_command_line(PortOptions& options) {
   CLI::App& app = line->app;
   app.add_option("--port", options.port,
                  "use the parallel port NAME (parport0, parport1, ...:\n"
-                 "cards in a PCIe slot come after the board's own port)")
+                 "cards in a PCIe slot come after the board's own port),\n"
+                 "or an FT232H: ftdi (the only one), ftdi:SERIAL,\n"
+                 "ftdi:VID:PID (hexadecimal)")
       ->type_name("NAME");
+  app.add_option("--wiring", options.wiring,
+                 "the FT232H's wiring, a TOML file of one table per\n"
+                 "adapter line (SCL = { pin = \"AD4\" }) instead of\n"
+                 "the default wiring")
+      ->type_name("FILE");
   app.add_flag("--list-ports", options.list_ports,
                "list the parallel ports found, with their names and\n"
-               "base addresses, and end");
+               "base addresses, and the FT232H adapters, and end");
   return line;
 }
 

@@ -1,7 +1,7 @@
-// The command line of k40eedi: which parallel port, then the program's own arguments, handed on
-// unchanged (console/command_line.h).
+// The command line of k40eedi: which port (a parallel port, or an FT232H and its wiring), then the
+// program's own arguments, handed on unchanged (console/command_line.h).
 //
-//   k40eedi [--port NAME] [--list-ports] [--help] [--version] [--] [5001]
+//   k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--help] [--version] [--] [5001]
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@ inline constexpr char port_program[] = "k40eedi";
 
 struct PortOptions : platform::Invocation {
   std::string port;         // the port to use by its name; empty: the default port
+  std::string wiring;       // the FT232H's wiring file; empty: the default wiring
   bool list_ports = false;  // list the ports found and end
 };
 

@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it: the three
-# programs, their manual pages and bash completions, and the package's copyright file and
-# changelog, nothing else (no library, header or test program).
+# programs, their manual pages and bash completions, the FT232H's udev rule, and the package's
+# copyright file and changelog, nothing else (no library, header or test program).
 include(GNUInstallDirs)
 
 install(TARGETS k40eedi k40eedi-sim k40eedi-cfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -42,6 +42,11 @@ add_custom_target(changelog ALL DEPENDS ${compressed_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${compressed_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The udev rule that gives the group plugdev the FT232H and FT2232H adapters. udev reads it from
+# /usr/lib/udev/rules.d, where the package puts it; an installation elsewhere copies it to
+# /etc/udev/rules.d.
+install(FILES ${CMAKE_SOURCE_DIR}/udev/60-k40eedi-ftdi.rules DESTINATION lib/udev/rules.d)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME k40eedi)
 # The Maintainer field: -DK40_MAINTAINER="NAME <ADDRESS>", or the environment's K40_MAINTAINER
@@ -59,12 +64,13 @@ endif()
 set(CPACK_PACKAGE_CONTACT "${K40_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${K40_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "service tool for alphanumeric POCSAG pagers on a parallel-port adapter")
+    "service tool for alphanumeric POCSAG pagers on a parallel-port or FT232H adapter")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "k40eedi edits a pager's configuration in an 80 x 25 colour text form, writes it
 to the pager's AT24C02 EEPROM and PCF5001 decoder through a programming adapter
-on the parallel port with a read-back check, reads it back, and keeps it in
-370-byte files. With the argument 5001 it edits the decoder's bit arrays.
+on the parallel port or on a USB FT232H with a read-back check, reads it back,
+and keeps it in 370-byte files. With the argument 5001 it edits the decoder's
+bit arrays.
 
 k40eedi-sim runs the same program on a simulated adapter and pager, for
 training and testing without hardware. k40eedi-cfg shows, checks, compares,

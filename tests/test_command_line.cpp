@@ -137,7 +137,8 @@ TEST(CommandLine, TheHelpTextBeginsWithTheUsageAndFitsATerminal) {
   const auto port_line = k40::port_command_line(port);
   const auto sim_line = sim::command_line(simulated);
   EXPECT_EQ(port_line->usage(),
-            "Usage: k40eedi [--port NAME] [--list-ports] [--help] [--version] [--] [5001]\n");
+            "Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--help] [--version]\n"
+            "               [--] [5001]\n");
   // Too long for one line: folded between the options, under the first.
   EXPECT_EQ(sim_line->usage(),
             "Usage: k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power]\n"
@@ -148,7 +149,8 @@ TEST(CommandLine, TheHelpTextBeginsWithTheUsageAndFitsATerminal) {
     for (const std::string& row : lines_of(help)) EXPECT_LE(row.size(), 80u) << row;
   }
   const std::string help = port_line->help();
-  for (const char* word : {"--port NAME", "--list-ports", "--help", "--version", "0x378"})
+  for (const char* word :
+       {"--port NAME", "--wiring FILE", "ftdi:SERIAL", "--list-ports", "--help", "--version", "0x378"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
@@ -156,7 +158,8 @@ TEST(CommandLine, AUsageErrorSaysWhatAndWhereToLook) {
   k40::PortOptions o;
   EXPECT_EQ(k40::port_command_line(o)->usage_error("unknown option '--bogus'"),
             "k40eedi: unknown option '--bogus'\n"
-            "Usage: k40eedi [--port NAME] [--list-ports] [--help] [--version] [--] [5001]\n"
+            "Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--help] [--version]\n"
+            "               [--] [5001]\n"
             "'k40eedi --help' lists the options.\n");
 }
 

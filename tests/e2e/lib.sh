@@ -61,10 +61,29 @@ wait_exit() {
 
 # The environment that runs build/k40eedi on the stand-in for libieee1284 (tests/standin), with
 # the simulated pager behind it and its calls logged to $work/calls.log; K40_STANDIN_* settings
-# may follow. A sanitizer's runtime then no longer comes first, which it accepts when told.
+# may follow. The stand-in for libftdi1 comes too, with no FT232H, so that the machine's own USB
+# never counts. A sanitizer's runtime then no longer comes first, which it accepts when told.
 standin="$build/libieee1284-standin.so"
-on_standin="LD_PRELOAD='$standin' K40_STANDIN_LOG='$work/calls.log'"
-on_standin+=" ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+ftdi_standin="$build/libftdi1-standin.so"
+asan_order="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+on_standin="LD_PRELOAD='$standin $ftdi_standin' K40_FTDI_DEVICES= K40_STANDIN_LOG='$work/calls.log'"
+on_standin+=" $asan_order"
+# The same with the stand-in for libftdi1 and its FT232H K40A0001 (K40_FTDI_* settings may
+# follow), and no parallel port.
+on_ftdi_standin="LD_PRELOAD='$standin $ftdi_standin' K40_STANDIN_PORTS="
+on_ftdi_standin+=" K40_STANDIN_LOG='$work/calls.log'"
+on_ftdi_standin+=" $asan_order"
+
+# The back end the real-port scripts run build/k40eedi on, from the table in CMakeLists.txt
+# (K40_E2E_BACKEND): "parport", the stand-in for libieee1284 at parport0, or "ftdi", the stand-in
+# for libftdi1 with its FT232H. on_port is the environment, port_args the options that pick the
+# port, and port_closed checks that the call log ends with the port given back.
+case ${K40_E2E_BACKEND:-parport} in
+  parport) on_port=$on_standin port_args="" closing="release parport0 close parport0 " ;;
+  ftdi) on_port=$on_ftdi_standin port_args="--port ftdi" closing="purge close K40A0001 " ;;
+  *) echo "unknown back end ${K40_E2E_BACKEND}" >&2; exit 1 ;;
+esac
+port_closed() { [ "$(tail -n 2 "$work/calls.log" | tr '\n' ' ')" = "$closing" ]; }
 
 # terminal_restored: after the program has ended, the pane is back on its own screen and its
 # terminal modes are those it had before the program.

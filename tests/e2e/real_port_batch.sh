@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# build/k40eedi's batch commands on the stand-in for libieee1284, without a terminal: --write of a
-# file leaves the pager that k40eedi-sim's editor wrote, --verify and --read agree with it, no
-# power and a stuck EEPROM bit end with status 1, and the port is released and closed each time.
+# build/k40eedi's batch commands on a stand-in for its port library, without a terminal: --write of
+# a file leaves the pager that k40eedi-sim's editor wrote, --verify and --read agree with it, no
+# power and a stuck EEPROM bit end with status 1, and the port is given back each time.
 source "$(dirname "$0")/lib.sh"
 
 # A configuration with another address 1, written by the editor and read into a file.
@@ -26,11 +26,10 @@ batch() {
   local want=$1 environment=$2 status=0
   shift 2
   : >calls.log
-  eval "$on_standin $environment '$build/k40eedi' $*" </dev/null >out 2>err || status=$?
+  eval "$on_port $environment '$build/k40eedi' $port_args $*" </dev/null >out 2>err || status=$?
   [ "$status" = "$want" ] || fail "k40eedi $*: status $status, expected $want: $(cat err)"
-  ! grep "^misuse" calls.log || fail "k40eedi $* used libieee1284 against its manual"
-  tail -n 2 calls.log | tr '\n' ' ' | grep -qx "release parport0 close parport0 " ||
-    fail "k40eedi $* did not release and close the port: $(tail -n 2 calls.log)"
+  ! grep "^misuse" calls.log || fail "k40eedi $* used its port library against the manual"
+  port_closed || fail "k40eedi $* did not give the port back: $(tail -n 2 calls.log)"
 }
 
 batch 0 K40_STANDIN_PAGER=real.bin --write changed.cfg

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build/k40eedi itself, in an 80 x 25 tmux pane, on the stand-in for libieee1284 that puts the
+# build/k40eedi itself, in an 80 x 25 tmux pane, on a stand-in for its port library that puts the
 # simulated adapter and pager behind the IEEE 1284 line values: F1 on the defaults leaves the pager
 # holding exactly what k40eedi-sim's F1 leaves, F2 reads back what k40eedi-sim wrote, a stuck
 # EEPROM bit gives "fail!", and every library call is one the manual allows.
@@ -18,7 +18,7 @@ leave() {
 }
 
 # The defaults written through the real port, then through the simulator: the same pager.
-e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=real.bin '$build/k40eedi'"
+e2e_start 80 25 "$on_port K40_STANDIN_PAGER=real.bin '$build/k40eedi' $port_args"
 wait_for "$menu"
 keys F1
 wait_for " Write to pager..."
@@ -36,9 +36,8 @@ wait_for "$menu"
 leave
 [ "$(stat -c %s "$work/real.bin")" = 370 ] || fail "the pager file of k40eedi is not 370 bytes"
 cmp -s "$work/real.bin" "$work/sim.bin" || fail "k40eedi wrote another pager than k40eedi-sim"
-grep -q "^claim parport0$" "$work/calls.log" || fail "the port was never claimed"
-tail -n 2 "$work/calls.log" | tr '\n' ' ' | grep -qx "release parport0 close parport0 " ||
-  fail "the port was not released and closed at the end: $(tail -n 2 "$work/calls.log")"
+grep -q "^claim parport0$\|^open K40A0001$" "$work/calls.log" || fail "the port was never taken"
+port_closed || fail "the port was not given back at the end: $(tail -n 2 "$work/calls.log")"
 
 # k40eedi-sim writes another address 1; k40eedi reads it from the pager with F2.
 restart
@@ -51,7 +50,7 @@ wait_for " Verifying...ok!"
 keys Space
 leave
 restart
-e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=edited.bin '$build/k40eedi'"
+e2e_start 80 25 "$on_port K40_STANDIN_PAGER=edited.bin '$build/k40eedi' $port_args"
 wait_for "PN          : 2004000         2004008"
 keys F2
 wait_for "PN          : 1234560         2004008" 30
@@ -62,7 +61,7 @@ cmp -s "$work/edited.bin" "$work/real.bin" && fail "the pager file did not keep 
 
 # Two bits of one EEPROM byte that cannot be written: the write's check fails.
 restart
-e2e_start 80 25 "$on_standin K40_STANDIN_FAULTS=stuck-bits '$build/k40eedi'"
+e2e_start 80 25 "$on_port K40_STANDIN_FAULTS=stuck-bits '$build/k40eedi' $port_args"
 wait_for "$menu"
 keys F1
 wait_for " Verifying...fail!" 30
@@ -70,5 +69,5 @@ keys Space
 wait_for "$menu"
 leave
 
-! grep "^misuse" "$work/calls.log" || fail "k40eedi used libieee1284 against its manual"
+! grep "^misuse" "$work/calls.log" || fail "k40eedi used its port library against the manual"
 echo "ok"

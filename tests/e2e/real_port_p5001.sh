@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The array programmer of build/k40eedi, in an 80 x 25 tmux pane, on the stand-in for libieee1284
+# The array programmer of build/k40eedi, in an 80 x 25 tmux pane, on a stand-in for its port library
 # with the simulated pager behind it: a toggled bit goes out with F1 and "ok!", lands in the pager
 # file, and comes back with F2 in the next run; without a decoder F1 says "fail!". The second run
 # is traced: every line ends at its rest level.
@@ -18,7 +18,7 @@ leave() {
 zeros=00000000000000000000000000000000000000
 edited=00010000000000000000000000000000000000
 
-e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=pager.bin '$build/k40eedi' 5001"
+e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin '$build/k40eedi' $port_args 5001"
 wait_for "- PCF5001 EEPROM PROGRAMMER -"
 wait_for "Array 1: $zeros"
 keys Right Right Right Space
@@ -32,8 +32,8 @@ array1=$(od -An -v -tu1 -j 256 -N 38 "$work/pager.bin" | tr -d ' \n')
 [ "$array1" = "$edited" ] || fail "array 1 in the pager file: $array1"
 
 restart
-e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd" \
-  "'$build/k40eedi' 5001"
+e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd" \
+  "'$build/k40eedi' $port_args 5001"
 wait_for "Array 1: $zeros"
 keys F2
 wait_for "Read from PCF5001...ok!" 30
@@ -55,7 +55,7 @@ for want in clock=0 data_enable=1 write_data=1 mhz_enable=0 p09=1 p16=0; do
 done
 
 restart
-e2e_start 80 25 "$on_standin K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' 5001"
+e2e_start 80 25 "$on_port K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' $port_args 5001"
 wait_for "Array 1: $zeros"
 keys Space F1
 wait_for "Verifying...fail!" 30
@@ -63,5 +63,5 @@ keys Escape
 wait_for "[SP] SELECT"
 leave
 
-! grep "^misuse" "$work/calls.log" || fail "k40eedi used libieee1284 against its manual"
+! grep "^misuse" "$work/calls.log" || fail "k40eedi used its port library against the manual"
 echo "ok"

@@ -40,9 +40,9 @@ missing=$(comm -23 "$work/used" "$work/provided")
 [ -z "$missing" ] || fail "the stand-in lacks: $missing"
 
 # Help and version on a machine without a port: no library call at all.
-usage="Usage: k40eedi [--port NAME] [--list-ports] [--write FILE] [--read FILE]
-               [--verify FILE] [--accept] [--force] [--speed NAME] [--load FILE]
-               [--help] [--version] [--] [5001]"
+usage="Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--write FILE]
+               [--read FILE] [--verify FILE] [--accept] [--force] [--speed NAME]
+               [--load FILE] [--help] [--version] [--] [5001]"
 run K40_STANDIN_PORTS= -- --help
 [ "$status" = 0 ] && [ -z "$err" ] || fail "--help: status $status, stderr $err"
 [ "$(head -n 3 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 3 <<<"$out")"
@@ -95,7 +95,7 @@ expect 0 "parport1  base 0xd010   /dev/parport1
 parport0  base 0x378    /dev/parport0  (the default)
 parport2  base -        /dev/parport2" ""
 run K40_STANDIN_PORTS= -- --list-ports
-[ "$status" = 1 ] && [[ "$err" == "k40eedi: no parallel port found;"* ]] ||
+[ "$status" = 1 ] && [[ "$err" == "k40eedi: no port found: no parallel port"* ]] ||
   fail "--list-ports without a port: status $status, $err"
 
 # Without ppdev libieee1284 offers its guesses of the usual addresses on /dev/port: they are no
@@ -103,10 +103,13 @@ run K40_STANDIN_PORTS= -- --list-ports
 guesses="0x378=0x378:/dev/port 0x278=0x278:/dev/port 0x3bc=0x3bc:/dev/port"
 missing="k40eedi: no parallel port found; connect the programming adapter to a parallel port and \
 load the kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated pager)"
+no_port="k40eedi: no port found: no parallel port (the kernel modules parport_pc and ppdev give \
+one its device) and no FT232H on the USB; connect the programming adapter (or use k40eedi-sim, the \
+simulated pager)"
 for args in "--list-ports" "" "5001" "--port 0x378"; do
   # shellcheck disable=SC2086
   run K40_STANDIN_PORTS="$guesses" -- $args
-  expect 1 "" "$missing"
+  expect 1 "" "$([ "$args" = --list-ports ] && echo "$no_port" || echo "$missing")"
   [ "$(calls)" = "find_ports free_ports" ] || fail "'$args' on the guesses: $(calls)"
 done
 # Beside a kernel's port they are left out, and so is a port without a device file.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build/k40eedi on the stand-in for libieee1284, stopped by SIGTERM in the middle of a write: it
+# build/k40eedi on a stand-in for its port library, stopped by SIGTERM in the middle of a write: it
 # brings the adapter to rest, restores the terminal, releases and closes the port (which keeps the
 # pager), says under its own name what was cut short and ends with 143. The pager holds every
 # page either as written or as it was, none in part, and the trace ends with every line at rest.
@@ -20,7 +20,7 @@ wait_exit 130
 e2e_end
 
 blank_pager pager.bin
-e2e_start 80 25 "$on_standin K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=stop.vcd sh -c 'echo \$\$ > k40.pid; exec \"$build/k40eedi\"' 2> stderr"
+e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=stop.vcd sh -c 'echo \$\$ > k40.pid; exec \"$build/k40eedi\" $port_args' 2> stderr"
 wait_for "[SP] SELECT"
 keys F1
 wait_for " Write to pager..."
@@ -30,8 +30,7 @@ wait_exit 143
 terminal_restored
 grep -qxF "k40eedi: stopped by signal 15 (Terminated); interrupted during the write: the pager may hold a partial configuration; write it again" "$work/stderr" ||
   fail "stderr: $(cat "$work/stderr")"
-tail -n 2 "$work/calls.log" | tr '\n' ' ' | grep -qx "release parport0 close parport0 " ||
-  fail "the port was not released and closed: $(tail -n 2 "$work/calls.log")"
+port_closed || fail "the port was not given back: $(tail -n 2 "$work/calls.log")"
 for ((p = 0; p < 32; p++)); do
   got=$(page pager.bin $p)
   [ "$got" = "$(page full.bin $p)" ] || [ "$got" = ffffffffffffffff ] ||

@@ -26,7 +26,7 @@ field() { sed -n "s/^ $1: //p" <<<"$info"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for lib in 'libieee1284-[0-9]+' 'libncursesw[0-9]+' 'libtomlplusplus[0-9]+'; do
+for lib in 'libieee1284-[0-9]+' 'libftdi1-[0-9]+' 'libncursesw[0-9]+' 'libtomlplusplus[0-9]+'; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 if grep -qiE 'gtest|gmock|benchmark' <<<"$depends"; then fail "Depends names a test library: $depends"; fi
@@ -55,6 +55,7 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/k40eedi.1.gz
 LIST
 )
+expected=$(LC_ALL=C sort <<<"$expected"$'\ndrwxr-xr-x root/root ./usr/lib/\ndrwxr-xr-x root/root ./usr/lib/udev/\ndrwxr-xr-x root/root ./usr/lib/udev/rules.d/\n-rw-r--r-- root/root ./usr/lib/udev/rules.d/60-k40eedi-ftdi.rules')
 got=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$got") || true)"

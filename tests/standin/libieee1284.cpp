@@ -11,14 +11,10 @@
 //                       Unset: parport0 at 0x378; empty: no port at all
 //   K40_STANDIN_REFUSE  "open": ieee1284_open fails, permission denied (E1284_SYS, EACCES);
 //                       "claim": ieee1284_claim fails, the port busy (E1284_SYS, EBUSY)
-//   K40_STANDIN_PAGER   the pager's memory file, as k40eedi-sim --pager FILE: made with the
-//                       factory content where missing, saved when the port is closed
-//   K40_STANDIN_FAULTS  faults by k40eedi-sim's names (--fault NAME), separated by spaces
-//   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE
-//   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O ("open
-//                       parport0", "claim parport0", ...), and a "misuse: ..." line for each call
-//                       that the manual does not allow (the lines of an unclaimed port, a port
-//                       opened twice, a port of a freed list)
+//   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
+//                       pager and the call log (tests/standin/bench.h); the log has a line for
+//                       each call ("open parport0", "claim parport0", ...) and a misuse line for
+//                       the lines of an unclaimed port, a port opened twice, a port of a freed list
 //
 // The pager sits behind whichever port is opened.
 #include <ieee1284.h>
@@ -35,12 +31,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
-#include "console/platform.h"
-#include "sim/adapter.h"
-#include "sim/factory.h"
-#include "sim/options.h"
-#include "sim/pager.h"
-#include "sim/vcd.h"
+#include "tests/standin/bench.h"
 
 namespace {
 
@@ -48,24 +39,10 @@ namespace {
 constexpr int status_lines = S1284_NFAULT | S1284_SELECT | S1284_PERROR | S1284_NACK | S1284_BUSY;
 constexpr int control_lines = C1284_NSTROBE | C1284_NAUTOFD | C1284_NINIT | C1284_NSELECTIN;
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
-
-[[noreturn]] void give_up(const std::string& why) {
-  std::fprintf(stderr, "libieee1284 stand-in: %s\n", why.c_str());
-  std::exit(99);
-}
-
-void log(const std::string& line) {
-  const std::string path = env("K40_STANDIN_LOG");
-  if (path.empty()) return;
-  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-}
+using standin::env;
+using standin::give_up;
+using standin::log;
+using standin::Bench;
 
 // One port of the machine. Its parport is what the caller holds.
 struct Port {
@@ -74,53 +51,6 @@ struct Port {
   bool listed = false;  // in a list that has not been freed
   bool open = false;
   bool claimed = false;
-};
-
-// The simulated adapter and pager on the opened port, with what outlives the port.
-struct Bench {
-  platform::RealClock clock;
-  sim::Adapter adapter;
-  sim::Pager pager;
-  std::optional<sim::VcdTrace> trace;
-  std::string pager_file;
-
-  Bench() {
-    platform::install(nullptr, &adapter, &clock);
-    sim::PagerMemory memory = sim::factory_content();
-    pager_file = env("K40_STANDIN_PAGER");
-    if (!pager_file.empty()) {
-      bool created = false;
-      if (const std::string e =
-              sim::read_pager_file(pager_file, sim::PagerMemory(memory), memory, created);
-          !e.empty())
-        give_up(e);
-    }
-    pager.load(memory);
-    pager.attach(adapter);
-    sim::Faults faults;
-    std::istringstream names(env("K40_STANDIN_FAULTS"));
-    for (std::string name; names >> name;)
-      if (!sim::add_fault(name, faults))
-        give_up("unknown fault '" + name + "' (known faults: " + sim::fault_names() + ")");
-    pager.apply(faults);
-    if (const std::string path = env("K40_STANDIN_TRACE"); !path.empty()) {
-      try {
-        trace.emplace(path);
-      } catch (const std::exception& e) {
-        give_up(e.what());
-      }
-      trace->attach(adapter);
-    }
-  }
-
-  // Keeps what the pager holds and ends the trace, as k40eedi-sim does when it ends.
-  void finish() {
-    if (trace && !trace->close(clock.now())) give_up("the trace could not be written");
-    trace.reset();
-    if (!pager_file.empty())
-      if (const std::string e = sim::write_pager_file(pager_file, pager.memory()); !e.empty())
-        give_up(e);
-  }
 };
 
 struct Machine {
@@ -220,7 +150,8 @@ int ieee1284_open(parport* pub, int flags, int* capabilities) {
     errno = EBUSY;
     return E1284_SYS;
   }
-  machine().bench = std::make_unique<Bench>();
+  static platform::RealClock host;  // the lines change when the program writes them
+  machine().bench = std::make_unique<Bench>(host);
   p->open = true;
   if (capabilities != nullptr) *capabilities = CAP1284_RAW;
   return E1284_OK;

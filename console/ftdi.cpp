@@ -1,0 +1,375 @@
+// The FT232H back end through libftdi1: finding the devices, opening one in MPSSE mode with the
+// lines at rest, the register view as MPSSE commands, and the way out at rest.
+#include "console/ftdi.h"
+
+#include <ftdi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "console/adapter_lines.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int ftdi_vendor = 0x0403;
+constexpr int ft232h_product = 0x6014;
+constexpr int ft2232h_product = 0x6010;
+constexpr int products[] = {ft232h_product, ft2232h_product};
+
+// The USB latency timer: a partly filled answer leaves the chip after at most 1 ms.
+constexpr unsigned char latency_ms = 1;
+// How long an answer may take before the adapter counts as gone: far beyond any round trip.
+constexpr auto answer_timeout = std::chrono::milliseconds(500);
+constexpr int usb_timeout_ms = 1000;
+// The bad command the engine is synchronised with: it answers 0xFA and the command.
+constexpr unsigned char bad_command = 0xAA;
+constexpr unsigned char bad_command_answer = 0xFA;
+
+const char* access_advice =
+    "install the udev rule 60-k40eedi-ftdi.rules (the package and cmake --install put it in "
+    "place), add yourself to the group plugdev, log in again and plug the adapter in again";
+
+std::string hex4(int v) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04x", static_cast<unsigned>(v) & 0xFFFFu);
+  return s;
+}
+
+// What the user asked for: a serial number, or a vendor and product, or neither.
+struct Wanted {
+  std::string serial;
+  int vendor = 0, product = 0;
+};
+
+bool parse_hex(const std::string& s, int& v) {
+  if (s.empty() || s.size() > 4) return false;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(s.c_str(), &end, 16);
+  if (*end != '\0') return false;
+  v = static_cast<int>(n);
+  return true;
+}
+
+// "ftdi", "ftdi:SERIAL", "ftdi:VID:PID".
+bool parse_wanted(const std::string& name, Wanted& w) {
+  if (name == "ftdi") return true;
+  if (name.rfind("ftdi:", 0) != 0 || name.size() == 5) return false;
+  const std::string rest = name.substr(5);
+  const auto colon = rest.find(':');
+  if (colon == std::string::npos) {
+    w.serial = rest;
+    return true;
+  }
+  return parse_hex(rest.substr(0, colon), w.vendor) && parse_hex(rest.substr(colon + 1), w.product);
+}
+
+struct Context {
+  ftdi_context* ctx = ftdi_new();
+  ~Context() {
+    if (ctx != nullptr) ftdi_free(ctx);
+  }
+};
+
+struct Found {
+  FtdiDeviceInfo info;
+  libusb_device* dev;
+};
+
+// The devices of `vendor`:`product` into `found`; their list stays in `lists` until freed.
+std::string find(ftdi_context* ctx, int vendor, int product, std::vector<Found>& found,
+                 std::vector<ftdi_device_list*>& lists) {
+  ftdi_device_list* list = nullptr;
+  const int n = ftdi_usb_find_all(ctx, &list, vendor, product);
+  if (n < 0)
+    return std::string("cannot look for FT232H adapters: libftdi1 failed (") +
+           ftdi_get_error_string(ctx) + ")";
+  lists.push_back(list);
+  for (ftdi_device_list* d = list; d != nullptr; d = d->next) {
+    Found f{{vendor, product, {}, {}, {}}, d->dev};
+    char description[128] = "", serial[128] = "";
+    if (ftdi_usb_get_strings(ctx, d->dev, nullptr, 0, description, sizeof description, serial,
+                             sizeof serial) < 0)
+      f.info.error = ftdi_get_error_string(ctx);
+    f.info.description = description;
+    f.info.serial = serial;
+    found.push_back(std::move(f));
+  }
+  return {};
+}
+
+void free_lists(std::vector<ftdi_device_list*>& lists) {
+  for (ftdi_device_list*& l : lists) ftdi_list_free(&l);
+  lists.clear();
+}
+
+std::string find_all(ftdi_context* ctx, const Wanted& w, std::vector<Found>& found,
+                     std::vector<ftdi_device_list*>& lists) {
+  if (w.vendor != 0) return find(ctx, w.vendor, w.product, found, lists);
+  for (int product : products)
+    if (std::string e = find(ctx, ftdi_vendor, product, found, lists); !e.empty()) return e;
+  return {};
+}
+
+std::string name_of(const FtdiDeviceInfo& d) {
+  return d.serial.empty() ? "ftdi:" + hex4(d.vendor) + ":" + hex4(d.product) : "ftdi:" + d.serial;
+}
+
+class Ft232h : public FtdiPort {
+ public:
+  Ft232h(ftdi_context* ctx, const ftdi::Wiring& wiring)
+      : ctx_(ctx), wiring_(wiring), pins_(ftdi::output_pins(wiring)) {}
+
+  ~Ft232h() override {
+    if (!gone_) {
+      // The drivers' own last line changes (their way to rest) go first; then whatever the chip
+      // still holds is dropped, and the lines are set to rest at once.
+      flush();
+      ftdi_tcioflush(ctx_);
+      queue_.clear();
+      data_ = adapter::rest_of(adapter::data_register);
+      control_ = adapter::rest_of(adapter::control_register);
+      sent_ = {};
+      queue_levels(true);
+      flush();
+    }
+    ftdi_usb_close(ctx_);
+    ftdi_free(ctx_);
+  }
+
+  // Sets the engine up with every line at rest, the outputs' levels given while every pin is
+  // still an input. An empty string, else the message.
+  std::string start() {
+    ctx_->usb_read_timeout = usb_timeout_ms;
+    ctx_->usb_write_timeout = usb_timeout_ms;
+    if (ftdi_set_latency_timer(ctx_, latency_ms) < 0 ||
+        ftdi_set_bitmode(ctx_, 0x00, BITMODE_RESET) < 0 ||
+        ftdi_set_bitmode(ctx_, 0x00, BITMODE_MPSSE) < 0 || ftdi_tcioflush(ctx_) < 0)
+      return std::string("cannot set up the FT232H's MPSSE engine: ") +
+             ftdi_get_error_string(ctx_) + "; plug the adapter in again";
+    // The engine answers a bad command with 0xFA and the command: what comes back proves that
+    // the chip reads the command stream from its start.
+    const unsigned char sync[] = {bad_command};
+    queue_.assign(sync, sync + sizeof sync);
+    unsigned char answer[2];
+    if (!round_trip(answer, sizeof answer) || answer[0] != bad_command_answer ||
+        answer[1] != bad_command)
+      return "the FT232H did not answer as an MPSSE engine; plug the adapter in again (an "
+             "FT2232H is used on its first interface)";
+    // Undivided 60 MHz clock, no adaptive or three-phase clocking, no loopback: the state the
+    // device's own timing will build on.
+    queue_ = {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE, LOOPBACK_END};
+    data_ = adapter::rest_of(adapter::data_register);
+    control_ = adapter::rest_of(adapter::control_register);
+    const ftdi::BusLevels rest = ftdi::output_levels(wiring_, data_, control_);
+    const unsigned char undriven[] = {SET_BITS_LOW, rest.ad, 0x00, SET_BITS_HIGH, rest.ac, 0x00};
+    queue_.insert(queue_.end(), undriven, undriven + sizeof undriven);
+    queue_levels(true);
+    flush();
+    return gone_ ? "the FT232H went away while it was set up; plug the adapter in again"
+                 : std::string();
+  }
+
+  std::uint8_t in(std::uint16_t reg) override {
+    switch (reg) {
+      case adapter::data_register: return data_;
+      case adapter::control_register: return control_;
+      default: break;
+    }
+    if (!gone_) {
+      queue_.push_back(GET_BITS_LOW);
+      unsigned char ad = 0;
+      if (round_trip(&ad, 1)) return ftdi::status_of(wiring_, ad);
+    }
+    // A pager that does not answer: its supply present, SDA released, the decoder silent. The
+    // transfer in progress then fails its check instead of reporting a missing supply.
+    return adapter::bit_for(adapter::power, true) | adapter::bit_for(adapter::sda_in, true) |
+           adapter::bit_for(adapter::decoder_data, true);
+  }
+
+  void out(std::uint16_t reg, std::uint8_t value) override {
+    if (reg == adapter::data_register)
+      data_ = value;
+    else if (reg == adapter::control_register)
+      control_ = value;
+    else
+      return;
+    queue_levels(false);
+  }
+
+  std::uint64_t now() override { return host_.now(); }
+  void wait_until(std::uint64_t deadline) override {
+    flush();
+    host_.wait_until(deadline);
+  }
+
+  void flush() override {
+    if (queue_.empty()) return;
+    if (!gone_ && !send()) gone_ = true;
+    queue_.clear();
+  }
+
+  bool gone() const override { return gone_; }
+
+ private:
+  // Queues "set data bits" for each bus whose levels differ from those last queued (both when
+  // `always`).
+  void queue_levels(bool always) {
+    const ftdi::BusLevels l = ftdi::output_levels(wiring_, data_, control_);
+    if (always || !sent_valid_ || l.ad != sent_.ad) {
+      const unsigned char c[] = {SET_BITS_LOW, l.ad, pins_.ad};
+      queue_.insert(queue_.end(), c, c + sizeof c);
+    }
+    if (always || !sent_valid_ || l.ac != sent_.ac) {
+      const unsigned char c[] = {SET_BITS_HIGH, l.ac, pins_.ac};
+      queue_.insert(queue_.end(), c, c + sizeof c);
+    }
+    sent_ = l;
+    sent_valid_ = true;
+  }
+
+  bool send() {
+    const int n = static_cast<int>(queue_.size());
+    return ftdi_write_data(ctx_, queue_.data(), n) == n;
+  }
+
+  // Sends the queue with Send Immediate and reads `size` answer bytes; false when the adapter
+  // is gone (a failed transfer, or no answer in time).
+  bool round_trip(unsigned char* answer, int size) {
+    queue_.push_back(SEND_IMMEDIATE);
+    flush();
+    if (gone_) return false;
+    int got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+    while (got < size) {
+      const int n = ftdi_read_data(ctx_, answer + got, size - got);
+      if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) {
+        gone_ = true;
+        return false;
+      }
+      got += n;
+      if (n == 0) std::this_thread::yield();
+    }
+    return true;
+  }
+
+  ftdi_context* ctx_;
+  ftdi::Wiring wiring_;
+  ftdi::BusLevels pins_;  // the pins that drive: the directions of both buses
+  RealClock host_;
+  std::vector<unsigned char> queue_;
+  std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
+  ftdi::BusLevels sent_;                 // the levels last queued
+  bool sent_valid_ = false;
+  bool gone_ = false;
+};
+
+}  // namespace
+
+bool is_ftdi_port(const std::string& name) { return name == "ftdi" || name.rfind("ftdi:", 0) == 0; }
+
+std::string find_ftdi_devices(std::vector<FtdiDeviceInfo>& devices) {
+  devices.clear();
+  Context c;
+  if (c.ctx == nullptr) return "cannot look for FT232H adapters: libftdi1 could not start";
+  std::vector<Found> found;
+  std::vector<ftdi_device_list*> lists;
+  const std::string e = find_all(c.ctx, Wanted{}, found, lists);
+  free_lists(lists);
+  for (Found& f : found) devices.push_back(std::move(f.info));
+  return e;
+}
+
+std::string describe_ftdi_devices(const std::vector<FtdiDeviceInfo>& devices) {
+  int width = 0;
+  for (const auto& d : devices) width = std::max(width, static_cast<int>(name_of(d).size()));
+  std::string s;
+  for (const FtdiDeviceInfo& d : devices) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%-*s  %s:%s  %s\n", width, name_of(d).c_str(),
+                  hex4(d.vendor).c_str(), hex4(d.product).c_str(),
+                  d.error.empty() ? d.description.c_str()
+                                  : "(no access: it needs the udev rule and the group plugdev)");
+    s += line;
+  }
+  return s;
+}
+
+std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wiring& wiring,
+                                         std::string& error) {
+  Wanted wanted;
+  if (!parse_wanted(name, wanted)) {
+    error = "no such port " + name + "; name an FT232H as ftdi, ftdi:SERIAL or ftdi:VID:PID "
+            "(hexadecimal)";
+    return nullptr;
+  }
+  Context c;
+  if (c.ctx == nullptr || ftdi_set_interface(c.ctx, INTERFACE_A) < 0) {
+    error = "cannot use libftdi1: it could not start";
+    return nullptr;
+  }
+  std::vector<Found> found;
+  std::vector<ftdi_device_list*> lists;
+  if (error = find_all(c.ctx, wanted, found, lists); !error.empty()) {
+    free_lists(lists);
+    return nullptr;
+  }
+  std::vector<Found> chosen;
+  for (const Found& f : found)
+    if (wanted.serial.empty() || f.info.serial == wanted.serial) chosen.push_back(f);
+  bool unreadable = false;
+  for (const Found& f : found) unreadable = unreadable || !f.info.error.empty();
+  if (chosen.empty()) {
+    free_lists(lists);
+    if (unreadable)
+      error = "cannot read the serial numbers of the FT232H adapters: no access to the USB "
+              "devices; " + std::string(access_advice);
+    else if (wanted.vendor != 0)
+      error = "no USB device " + hex4(wanted.vendor) + ":" + hex4(wanted.product) +
+              " found; plug the adapter in (lsusb lists it)";
+    else if (!wanted.serial.empty())
+      error = "no FT232H with the serial number " + wanted.serial + " found; " +
+              program_name() + " --list-ports shows those found";
+    else
+      error = "no FT232H or FT2232H found; plug the adapter in (lsusb lists it as 0403:6014 or "
+              "0403:6010)";
+    return nullptr;
+  }
+  if (chosen.size() > 1) {
+    std::string names;
+    for (const Found& f : chosen) names += (names.empty() ? "" : ", ") + name_of(f.info);
+    free_lists(lists);
+    error = "several FT232H adapters found (" + names + "); name one with --port ftdi:SERIAL";
+    return nullptr;
+  }
+  const FtdiDeviceInfo info = chosen[0].info;
+  const int code = ftdi_usb_open_dev(c.ctx, chosen[0].dev);
+  free_lists(lists);
+  const std::string head = "cannot open the FT232H " + name_of(info) + ": ";
+  if (code == -4 || (code < 0 && !info.error.empty())) {
+    error = head + "no access to the USB device; " + access_advice;
+    return nullptr;
+  }
+  if (code == -5) {
+    error = head + "another program has claimed it; end that program and try again";
+    return nullptr;
+  }
+  if (code < 0) {
+    error = head + ftdi_get_error_string(c.ctx) + "; plug the adapter in again";
+    return nullptr;
+  }
+  auto port = std::make_unique<Ft232h>(c.ctx, wiring);
+  c.ctx = nullptr;  // the port owns it now
+  if (error = port->start(); !error.empty()) return nullptr;
+  return port;
+}
+
+std::string ftdi_gone_message() {
+  return "the FT232H adapter went away during a transfer (unplugged?); the pager may hold part "
+         "of it: plug the adapter in again and repeat the transfer";
+}
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+// The programming adapter on an FT232H (or the first interface of an FT2232H) through libftdi1,
+// with the chip's MPSSE engine driving and sampling the adapter's lines as wired
+// (console/ftdi_wiring.h), behind the same three PC-style registers as the parallel port.
+//
+// A write to the data or control register becomes a "set data bits" command for the bus whose
+// pins changed; the commands are queued and sent together before each read of the status
+// register, before each wait and before each key wait, so that the lines change when the
+// drivers mean them to. A read of the status register is a round trip: the queue, "read data
+// bits" of ADBUS and Send Immediate, then the answer. The waits are the host's.
+//
+// The adapter is safe at every end: it is opened with every line at rest before any pin drives,
+// and closed (whatever ended the program) with the queue purged and the lines at rest, left
+// driven by the engine, never released to the chip's pull-ups.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/ftdi_wiring.h"
+#include "console/platform.h"
+
+namespace platform {
+
+// The --port values that name an FT232H: "ftdi", "ftdi:SERIAL", "ftdi:VID:PID" (hexadecimal).
+bool is_ftdi_port(const std::string& name);
+
+struct FtdiDeviceInfo {
+  int vendor = 0, product = 0;
+  std::string serial;       // empty where the device gives none
+  std::string description;  // the product string
+  std::string error;        // why the strings could not be read (no permission); else empty
+};
+
+// The FT232H and FT2232H devices on the USB (0403:6014, 0403:6010). Returns an empty string, or
+// the message when libftdi1 could not look; an empty list is no error.
+std::string find_ftdi_devices(std::vector<FtdiDeviceInfo>& devices);
+// One line each, as --list-ports shows them: ftdi:SERIAL, the description, VID:PID.
+std::string describe_ftdi_devices(const std::vector<FtdiDeviceInfo>& devices);
+
+class FtdiPort : public PortBackend, public Clock {
+ public:
+  ~FtdiPort() override = default;
+  // Sends what is queued.
+  virtual void flush() = 0;
+  // True once the adapter stopped answering (unplugged): from then on the lines read as a pager
+  // that does not answer, and nothing is sent.
+  virtual bool gone() const = 0;
+};
+
+// Opens the device that `name` picks (is_ftdi_port) with `wiring`, sets it up with the lines at
+// rest, and returns it; its clock is the host's. On failure returns null and puts the message,
+// which says what to do, into `error`.
+std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wiring& wiring,
+                                         std::string& error);
+
+// The line for a program whose adapter went away.
+std::string ftdi_gone_message();
+
+// The front end `inner` with the port's queue sent before each key wait and each showing of the
+// screen: the lines never wait in the queue while the program waits for the user.
+class FlushingFrontend : public Frontend {
+ public:
+  FlushingFrontend(Frontend& inner, FtdiPort& port) : inner_(inner), port_(port) {}
+  std::uint16_t read_key() override {
+    port_.flush();
+    return inner_.read_key();
+  }
+  bool key_ready() override {
+    port_.flush();
+    return inner_.key_ready();
+  }
+  void present() override {
+    port_.flush();
+    inner_.present();
+  }
+
+ private:
+  Frontend& inner_;
+  FtdiPort& port_;
+};
+
+}  // namespace platform

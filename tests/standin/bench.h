@@ -1,0 +1,41 @@
+// What the stand-ins for the port libraries have behind the port they open: the simulated adapter
+// and pager of sim/, set up from the environment as k40eedi-sim's options set them up:
+//
+//   K40_STANDIN_PAGER   the pager's memory file, as k40eedi-sim --pager FILE: made with the
+//                       factory content where missing, saved when the port is closed
+//   K40_STANDIN_FAULTS  faults by k40eedi-sim's names (--fault NAME), separated by spaces
+//   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE
+//   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O, and a
+//                       "misuse: ..." line for each call that the library's manual does not allow
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/platform.h"
+#include "sim/adapter.h"
+#include "sim/pager.h"
+#include "sim/vcd.h"
+
+namespace standin {
+
+std::string env(const char* name);
+// Ends the program with status 99 and the stand-in's complaint: a test set up wrongly.
+[[noreturn]] void give_up(const std::string& why);
+// A line in the call log.
+void log(const std::string& line);
+
+// The adapter and pager on `clock`, the time at which the port's lines change.
+struct Bench {
+  platform::Clock& clock;
+  sim::Adapter adapter;
+  sim::Pager pager;
+  std::optional<sim::VcdTrace> trace;
+  std::string pager_file;
+
+  explicit Bench(platform::Clock& line_clock);
+  // Keeps what the pager holds and ends the trace, as k40eedi-sim does when it ends.
+  void finish();
+};
+
+}  // namespace standin

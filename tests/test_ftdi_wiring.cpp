@@ -1,0 +1,140 @@
+// The FT232H's wiring: the default against the README's table, the conversion between the port
+// registers the drivers write and the pins' levels (a wrong mask here would move a line the
+// simulated pager never sees move, since the stand-in converts with the same routines), and a
+// wiring file that is taken. The refusals are tested end to end (tests/e2e/ftdi_setup.sh).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/adapter_lines.h"
+#include "console/ftdi_wiring.h"
+
+namespace {
+
+using ftdi::Bus;
+
+// The rows of the README's table under "### On an FT232H", by their cells.
+std::vector<std::vector<std::string>> readme_ftdi_table() {
+  std::ifstream in(std::filesystem::path(K40_SOURCE_DIR) / "README.md");
+  std::vector<std::vector<std::string>> rows;
+  bool in_section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) in_section = line == "### On an FT232H";
+    if (!in_section || !line.starts_with("|") || line.starts_with("|---")) continue;
+    std::vector<std::string> cells;
+    std::istringstream s(line.substr(1));
+    for (std::string cell; std::getline(s, cell, '|');) {
+      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST(FtdiWiring, TheDefaultIsTheReadmesTable) {
+  const auto rows = readme_ftdi_table();
+  ASSERT_FALSE(rows.empty()) << "no table under \"### On an FT232H\" in README.md";
+  ASSERT_EQ(rows[0], (std::vector<std::string>{"FT232H pin", "adapter line", "at rest",
+                                               "parallel-port pin"}));
+  const ftdi::Wiring w = ftdi::default_wiring();
+  std::size_t lines = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    ASSERT_EQ(row.size(), 4u) << "README row " << r;
+    if (row[1] == "not connected" || row[1] == "ground") continue;
+    ftdi::Pin pin;
+    ASSERT_TRUE(ftdi::parse_pin(row[0], pin)) << row[0];
+    const adapter::Line* line = nullptr;
+    for (std::size_t i = 0; i < ftdi::line_count; ++i)
+      if (w.wire[i].pin == pin) line = adapter::lines[i];
+    ASSERT_NE(line, nullptr) << "README wires " << row[0] << ", which the default leaves free";
+    ++lines;
+    EXPECT_EQ(row[3], std::to_string(line->pin)) << row[0] << " carries " << line->name;
+    EXPECT_EQ(row[2], line->rest == adapter::Rest::high  ? "high"
+                      : line->rest == adapter::Rest::low ? "low"
+                                                         : "")
+        << row[0];
+    EXPECT_FALSE(w.of(*line).inverted) << line->name;
+  }
+  EXPECT_EQ(lines, ftdi::line_count) << "a line missing from the README's table";
+}
+
+TEST(FtdiWiring, TheLinesAtRestOnTheDefaultPins) {
+  const ftdi::Wiring w = ftdi::default_wiring();
+  const ftdi::BusLevels rest = ftdi::output_levels(
+      w, adapter::rest_of(adapter::data_register), adapter::rest_of(adapter::control_register));
+  EXPECT_EQ(rest.ad, 0x30);  // SCL (AD4) and SDA (AD5) high
+  EXPECT_EQ(rest.ac, 0x2D);  // reset, data_enable, write_data and p09 high; clock, mhz_enable, p16 low
+  const ftdi::BusLevels pins = ftdi::output_pins(w);
+  EXPECT_EQ(pins.ad, 0x30);
+  EXPECT_EQ(pins.ac, 0x7F);
+  // Every input pin high: SDA released, the decoder's data high (a 0 bit, shown inverted), power.
+  EXPECT_EQ(ftdi::status_of(w, 0xFF),
+            adapter::sda_in.mask() | adapter::power.mask());
+  EXPECT_EQ(ftdi::status_of(w, 0x00), adapter::decoder_data.mask());
+}
+
+// A wiring unlike the default: the buses swapped where they can be, every line inverted.
+ftdi::Wiring shuffled() {
+  const char* text = R"(
+    reset = { pin = "AD7", inverted = true }
+    SCL = { pin = "ac0", inverted = true }
+    SDA = { pin = "AC7", inverted = true }
+    clock = { pin = "AD2", inverted = true }
+    data_enable = { pin = "AC1", inverted = true }
+    write_data = { pin = "AC2", inverted = true }
+    mhz_enable = { pin = "AC3", inverted = true }
+    p09 = { pin = "AC4", inverted = true }
+    p16 = { pin = "AC5", inverted = true }
+    SDA_in = { pin = "AD6", inverted = true }
+    decoder_data = { pin = "AD4", inverted = true }
+    power = { pin = "AD5", inverted = true }
+  )";
+  ftdi::Wiring w;
+  EXPECT_EQ(ftdi::parse_wiring(text, "shuffled.toml", w), "");
+  return w;
+}
+
+TEST(FtdiWiring, AFileIsTakenAsWritten) {
+  const ftdi::Wiring w = shuffled();
+  EXPECT_EQ(ftdi::pin_name(w.of(adapter::scl).pin), "AC0");
+  EXPECT_EQ(w.of(adapter::reset).pin, (ftdi::Pin{Bus::ad, 7}));
+  EXPECT_TRUE(w.of(adapter::p16).inverted);
+  // reset high is its pin low through the buffer; all else low at the pins is high at the lines.
+  const ftdi::BusLevels l = ftdi::output_levels(w, adapter::reset.mask(), 0);
+  EXPECT_EQ(l.ad, 0x04);  // clock (AD2) low at the line, high at the pin
+  EXPECT_EQ(l.ac, 0xBF);  // SCL, SDA, data_enable, write_data, mhz_enable, p09 and p16
+}
+
+TEST(FtdiWiring, RegistersAndPinsConvertBothWays) {
+  const ftdi::Wiring wirings[] = {ftdi::default_wiring(), shuffled()};
+  const std::uint8_t data_lines = adapter::lines_of(adapter::data_register);
+  const std::uint8_t control_lines = adapter::lines_of(adapter::control_register);
+  const std::uint8_t status_lines = adapter::lines_of(adapter::status_register);
+  for (std::size_t k = 0; k < std::size(wirings); ++k) {
+    const ftdi::Wiring& w = wirings[k];
+    for (int d = 0; d < 256; ++d)
+      for (int c : {0, 0xFF}) {
+        const ftdi::BusLevels l =
+            ftdi::output_levels(w, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(c));
+        ASSERT_EQ(ftdi::register_of(w, adapter::data_register, l), d & data_lines)
+            << "wiring " << k << ", data " << d;
+        ASSERT_EQ(ftdi::register_of(w, adapter::control_register, l), c & control_lines)
+            << "wiring " << k << ", control " << c;
+        const ftdi::BusLevels pins = ftdi::output_pins(w);
+        ASSERT_EQ(l.ad & ~pins.ad, 0) << "a level on a pin that carries no output";
+        ASSERT_EQ(l.ac & ~pins.ac, 0) << "a level on a pin that carries no output";
+      }
+    for (int s = 0; s < 256; ++s)
+      ASSERT_EQ(ftdi::status_of(w, ftdi::input_levels(w, static_cast<std::uint8_t>(s))),
+                s & status_lines)
+          << "wiring " << k << ", status " << s;
+  }
+}
+
+}  // namespace
