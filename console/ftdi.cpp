@@ -190,20 +190,25 @@ class Ft232h : public FtdiPort {
            adapter::bit_for(adapter::decoder_data, true);
   }
 
-  void out(std::uint16_t reg, std::uint8_t value) override {
+  // The change is sent at once: the delay that follows counts from the time it returns, when the
+  // pins have their new levels, so that no wait ends early by the time a queued change would take
+  // to reach the device.
+  std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
     if (reg == adapter::data_register)
       data_ = value;
     else if (reg == adapter::control_register)
       control_ = value;
     else
-      return;
+      return host_.now();
     queue_levels(false);
+    flush();
+    return host_.now();
   }
 
   std::uint64_t now() override { return host_.now(); }
-  void wait_until(std::uint64_t deadline) override {
+  bool wait_until(std::uint64_t deadline) override {
     flush();
-    host_.wait_until(deadline);
+    return host_.wait_until(deadline);
   }
 
   void flush() override {

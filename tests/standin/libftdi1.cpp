@@ -67,8 +67,9 @@ struct Device {
 class DeviceClock : public platform::Clock {
  public:
   std::uint64_t now() override { return t_; }
-  void wait_until(std::uint64_t deadline) override {
+  bool wait_until(std::uint64_t deadline) override {
     if (deadline > t_) t_ = deadline;
+    return true;
   }
   void arrive() { wait_until(host_.now()); }
 
