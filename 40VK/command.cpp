@@ -62,11 +62,11 @@ void read_stage(std::uint8_t s) {
 }
 
 void write_pager() {
-  const std::uint8_t tempbuf = seq_write(write_stage);
-  if (tempbuf == transfer::no_power)
+  const writeresult r = seq_write(write_stage);
+  if (r.outcome == transfer::no_power)
     no_power();
-  else if (tempbuf <= encode::frames_34)
-    refuse_address(tempbuf);
+  else if (r.outcome == transfer::refused)
+    refuse_address(r.refusal);
   else
     commode = step::back_to_fields;
 }

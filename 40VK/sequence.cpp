@@ -84,11 +84,11 @@ void seq_receive(stagereport report) {
   read_arrays();
 }
 
-std::uint8_t seq_write(stagereport report) {
-  if (power_detect() == 0) return transfer::no_power;
+writeresult seq_write(stagereport report) {
+  if (power_detect() == 0) return {transfer::no_power, encode::ok};
   report(stage::start);
   const std::uint8_t tempbuf = seq_build();
-  if (tempbuf != encode::ok) return tempbuf;
+  if (tempbuf != encode::ok) return {transfer::refused, tempbuf};
   comxfer = xfer::write;
   seq_send(report);
   report(stage::read_back);
@@ -103,10 +103,10 @@ std::uint8_t seq_write(stagereport report) {
   restore_read_side();
   release_pin();
   comxfer = xfer::none;
-  return same ? transfer::verified : transfer::failed;
+  return {same ? transfer::verified : transfer::failed, encode::ok};
 }
 
-std::uint8_t seq_read(stagereport report) {
+transfer seq_read(stagereport report) {
   if (power_detect() == 0) return transfer::no_power;
   backup_read_side();
   report(stage::start);

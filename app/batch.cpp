@@ -260,11 +260,11 @@ int write_command(const BatchOptions& o) {
   if (interrupted_here()) return interrupted_status;
   report.doing = "write";
   report.on_interrupt = interrupt_write;
-  const std::uint8_t r = seq_write(stage_shown);
+  const writeresult r = seq_write(stage_shown);
   report.on_interrupt = interrupt_after;
-  if (r == transfer::no_power) return no_power();
-  if (r <= encode::frames_34) return refused_address(r, "nothing was sent");
-  if (r == transfer::failed) {
+  if (r.outcome == transfer::no_power) return no_power();
+  if (r.outcome == transfer::refused) return refused_address(r.refusal, "nothing was sent");
+  if (r.outcome == transfer::failed) {
     say("fail!: the pager does not read back what was written (" + report.differs + ")");
     return batch_status::pager_failed;
   }
