@@ -16,12 +16,6 @@
 
 namespace {
 
-void read_arrays() {
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-}
-
 // The file is written under a temporary name beside the file it replaces, with the four parts in
 // their order, and takes that file's name only once all 370 bytes are written. A save that fails
 // midway therefore neither leaves a file cut short nor destroys the file that was there. A name
@@ -69,9 +63,7 @@ void seq_send(stagereport report) {
   report(stage::image);
   wr_page(0);
   report(stage::arrays);
-  wr_array(1);
-  wr_array(2);
-  wr_array(3);
+  wr_arrays();
 }
 
 void seq_receive(stagereport report) {
@@ -81,7 +73,7 @@ void seq_receive(stagereport report) {
   report(stage::image);
   rd_page(0);
   report(stage::arrays);
-  read_arrays();
+  rd_arrays();
 }
 
 writeresult seq_write(stagereport report) {
@@ -95,7 +87,7 @@ writeresult seq_write(stagereport report) {
   comxfer = xfer::verify;
   backup_read_side();
   rd_page(0);
-  read_arrays();
+  rd_arrays();
   const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
                     cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
   report(same ? stage::verified : stage::failed);

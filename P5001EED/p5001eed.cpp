@@ -26,12 +26,6 @@ void put_digit(int x, int y) {
 // One step to the right along the row, from the last bit back to the first.
 void next_bit() { xmode = static_cast<std::uint8_t>(xmode == bits - 1 ? 0 : xmode + 1); }
 
-void read_arrays() {
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-}
-
 }  // namespace
 
 void initram5001() {
@@ -147,7 +141,7 @@ void setcom5001() {
         dispcommsg5001(msg5001::reading);
         comxfer = xfer::read;
         reset_5001();
-        read_arrays();
+        rd_arrays();
         comxfer = xfer::none;
         con_write("ok!");
         dispconfig5001();
@@ -165,12 +159,10 @@ void setcom5001() {
         mov38(warray3, rarray3);
         comxfer = xfer::write;
         reset_5001();
-        wr_array(1);
-        wr_array(2);
-        wr_array(3);
+        wr_arrays();
         dispcommsg5001(msg5001::verifying);
         comxfer = xfer::verify;
-        read_arrays();
+        rd_arrays();
         comxfer = xfer::none;
         const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
                           cmp38(rarray3, warray3) == 1;

@@ -399,7 +399,7 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     wr_page(0);
     release_pin();
     reset_5001();
-    for (unsigned n = 1; n <= 3; ++n) wr_array(n);
+    wr_arrays();
     ASSERT_EQ(sim::write_pager_file(path, pager.memory()), "");
   }
   {
@@ -416,7 +416,7 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     rd_page(0);
     release_pin();
     reset_5001();
-    for (unsigned n = 1; n <= 3; ++n) rd_array(n);
+    rd_arrays();
     EXPECT_EQ(std::string(databufin, databufin + 256), std::string(m.begin(), m.begin() + 256));
     EXPECT_EQ(std::string(rarray1, rarray1 + 38), std::string(m.begin() + 256, m.begin() + 294));
     EXPECT_EQ(std::string(rarray2, rarray2 + 38), std::string(m.begin() + 294, m.begin() + 332));
