@@ -236,5 +236,5 @@ void comchkcs() {
   conv_databufin();
   dispconfig();
   dispcommsg(msg::menu);
-  work = 0;
+  work = workstate::choosing;
 }

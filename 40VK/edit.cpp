@@ -286,27 +286,27 @@ void setmode_() {
       change_page();
       break;
     case key::esc:
-      work = 2;
+      work = workstate::command;
       commode = step::ask_exit;
       break;
     case key::f1:
-      work = 2;
+      work = workstate::command;
       commode = chk_pboxlength() == 1 ? step::write : step::ask_correct_write;
       break;
     case key::f2:
-      work = 2;
+      work = workstate::command;
       commode = step::read;
       break;
     case key::f3:
-      work = 2;
+      work = workstate::command;
       commode = chk_pboxlength() == 1 ? step::save : step::ask_correct_save;
       break;
     case key::f4:
-      work = 2;
+      work = workstate::command;
       commode = step::load;
       break;
     default:
-      work = 1;
+      work = workstate::editing;
       break;
   }
   locate();
@@ -360,7 +360,7 @@ void setconfig() {
     type_into(channelfreq, 7);
 
   locate();
-  work = 0;
+  work = workstate::choosing;
 }
 
 // The characters that setconfig stores into each typed field (tone letters as they arrive, in

@@ -756,7 +756,7 @@ TEST_F(LoadAtStart, TheFileIsLoadedBeforeTheFirstKey) {
   program_startvalues();
   start_with(name);
   script.then([&, this] {
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), edit_test::menu_line);
     EXPECT_TRUE(rig::Config::now() == want);
     EXPECT_EQ(rig.text(49, 5, 7), "1000000");  // page 1 shows the loaded address 3

@@ -383,7 +383,7 @@ class Comchkcs : public ReadData {
     // The data in databufin carries a hello message of its own; the configuration does not.
     std::memcpy(databufin + 0x30, "Hello from the pager", 20);
     databufin[255] = checksum254(databufin);
-    work = 2;
+    work = workstate::command;
     commode = step::load;
   }
   std::string message() const { return rig.text(2, 24, 40); }
@@ -393,7 +393,7 @@ class Comchkcs : public ReadData {
 TEST_F(Comchkcs, SoundDataIsTaken) {
   comchkcs();
   EXPECT_EQ(std::string(hellomsg), "Hello from the pager");
-  EXPECT_EQ(work, 0);
+  EXPECT_EQ(work, workstate::choosing);
   EXPECT_EQ(commode, step::load);
   EXPECT_EQ(message().substr(0, 13), " [SP] SELECT ");
 }
@@ -403,7 +403,7 @@ TEST_F(Comchkcs, WrongChecksumAsksWithMessage6) {
   comchkcs();
   EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
   EXPECT_EQ(commode, step::take_data);
-  EXPECT_EQ(work, 2);
+  EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
 
@@ -430,7 +430,7 @@ TEST_F(Comchkcs, CorrectedDataAsksWithMessage18) {
   EXPECT_EQ(message(), pad(" Data error! Continue? (Y/N)"));
   EXPECT_EQ(databufin[0x27], 0x00);
   EXPECT_EQ(commode, step::take_data);
-  EXPECT_EQ(work, 2);
+  EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
 
@@ -438,7 +438,7 @@ TEST_F(Comchkcs, RussianLanguageIsTakenWithoutAQuestion) {
   databufin[0x1F] = 0xBA;
   databufin[255] = checksum254(databufin);
   comchkcs();
-  EXPECT_EQ(work, 0);
+  EXPECT_EQ(work, workstate::choosing);
   EXPECT_EQ(charset, 10);
   EXPECT_EQ(menulan, 11);
 }

@@ -108,7 +108,7 @@ TEST_F(Commands, AnyOtherAnswerToTheExitQuestionGoesBackToTheField) {
   for (std::uint16_t answer : {ch('n'), key::esc, key::enter, key::f1, ch('1')}) {
     SCOPED_TRACE(answer);
     script.keys({key::esc, answer}).then([this] {
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(message(), menu_line);
       EXPECT_EQ(cursor_column(), 33);  // the PN of address 2, where the user was
       EXPECT_EQ(cursor_row(), 5);
@@ -139,13 +139,13 @@ TEST_F(Commands, WriteShowsOkRightAfterVerifyingAndLeavesTheReadSideAlone) {
     EXPECT_EQ(message(), " Verifying...ok!");
     EXPECT_EQ(rig.cell(15, 24).attr, message_attr);
     EXPECT_EQ(commode, step::back_to_fields);
-    EXPECT_EQ(work, 2);
+    EXPECT_EQ(work, workstate::command);
     expect_pager_holds_what_was_built();
     EXPECT_TRUE(ReadSide::now() == before);
     EXPECT_TRUE(Config::now() == config);
   });
   script.keys({ch('5')}).then([this] {
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_EQ(cursor_column(), 17);
     EXPECT_EQ(cursor_row(), 5);
@@ -246,7 +246,7 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
     });
     // The next key, a digit here, only brings back the menu line; it edits nothing.
     s.keys({ch('9')}).then([&, this] {
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(message(), menu_line);
       EXPECT_STREQ(address[1].pn, "1234560");
       EXPECT_TRUE(Config::now() == edited);
@@ -315,7 +315,7 @@ TEST_P(Refusals, PageOneWithTheMessageThenTheCursorOnTheAddress) {
     EXPECT_TRUE(decoder_untouched());
   });
   script.keys({key::space}).then([&, this] {
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_EQ(mode, field::pn);
     EXPECT_EQ(submode, r.submode);
@@ -368,7 +368,7 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
     s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), c.question); });
     s.keys({ch(c.answer)}).then([&, this] {
       if (c.answer == 'n') {
-        EXPECT_EQ(work, 0);
+        EXPECT_EQ(work, workstate::choosing);
         EXPECT_EQ(message(), menu_line);
         EXPECT_TRUE(Config::now() == uncorrected);
         for (std::uint8_t b : e.memory) ASSERT_EQ(b, 0);
@@ -409,7 +409,7 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
   script.keys({key::f2}).then([&, this] {
     rig.adapter.watcher = nullptr;
     EXPECT_EQ(watcher.seen, std::vector<std::string>{" Read from pager..."});
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_TRUE(Config::now() == written);
     EXPECT_EQ(rig.text(23, 4, 20), "Written to the pager");
@@ -453,7 +453,7 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
       EXPECT_TRUE(Config::now() == config);
     });
     s.keys({ch(answer)}).then([&, this] {
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(message(), menu_line);
       if (answer == 'y') {
         EXPECT_EQ(std::string(hellomsg), "? - KAV ORBA40TX -  ");

@@ -133,11 +133,11 @@ TEST_F(EditorTest, TypedFieldsRefuseEverythingElse) {
       const std::string shown = rig.row(row);
       keycode = code;
       setmode_();
-      if (work == 1) setconfig();
+      if (work == workstate::editing) setconfig();
       EXPECT_EQ(std::string(item), before) << "mode " << int(r.mode) << std::hex << " key " << code;
       EXPECT_EQ(rig.row(row), shown) << "mode " << int(r.mode) << std::hex << " key " << code;
       EXPECT_EQ(cursor_column(), column) << "mode " << int(r.mode) << std::hex << " key " << code;
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
     }
   }
 }

@@ -64,7 +64,7 @@ class Navigation : public EditorTest {
     script.keys({k});
     script.then([from, k, to, column, column_after] {
       const char lr = static_cast<char>(column);
-      EXPECT_EQ(work, 0) << name_of(k) << " is a navigation key";
+      EXPECT_EQ(work, workstate::choosing) << name_of(k) << " is a navigation key";
       EXPECT_EQ((Field{mode, submode}), to) << name_of(k) << " from " << from << " with " << lr;
       EXPECT_EQ(modelr, column_after) << name_of(k) << " from " << from << " with " << lr;
       EXPECT_EQ(digit, 0);
@@ -287,7 +287,7 @@ TEST_F(CommandKeys, SetTheFirstStepOfTheirCommand) {
     initram();
     go_to(field::active, 1);
     press(c.k);
-    EXPECT_EQ(work, 2) << std::hex << c.k;
+    EXPECT_EQ(work, workstate::command) << std::hex << c.k;
     EXPECT_EQ(commode, c.commode) << std::hex << c.k;
     EXPECT_EQ(cursor_column(), 33) << "the cursor stays on the field";
     EXPECT_EQ(cursor_row(), 7);
@@ -309,7 +309,7 @@ TEST_F(CommandKeys, WriteAndSaveAskFirstWhenTheFolderLengthsDoNotFit) {
       std::memcpy(pubbox[2].length, s.length2, 2);
       std::memcpy(pubbox[3].length, s.length3, 2);
       press(c.first);
-      EXPECT_EQ(work, 2) << s.what;
+      EXPECT_EQ(work, workstate::command) << s.what;
       EXPECT_EQ(commode, c.second) << s.what;
       // F1 and F3 leave the lengths to the question that follows.
       EXPECT_STREQ(pubbox[2].length, s.length2) << s.what;
@@ -326,7 +326,7 @@ TEST_F(CommandKeys, VariantsOfTheCommandAndCursorKeysEditInstead) {
     initram();
     go_to(field::lcd_contrast_base);
     press(static_cast<std::uint16_t>(k));
-    EXPECT_EQ(work, 1) << std::hex << k;
+    EXPECT_EQ(work, workstate::editing) << std::hex << k;
     EXPECT_EQ(mode, field::lcd_contrast_base) << std::hex << k;
     EXPECT_EQ(commode, step::ask_exit) << std::hex << k;
   }

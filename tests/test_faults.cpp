@@ -203,7 +203,7 @@ TEST_P(PagerFaults, OutcomeOnTheScreenAndInThePager) {
       EXPECT_EQ(std::memcmp(tempdatabufin, backup, sizeof backup), 0) << "no backup is taken";
     }
   }
-  EXPECT_EQ(work, 0) << "the next key returns to editing";
+  EXPECT_EQ(work, workstate::choosing) << "the next key returns to editing";
   EXPECT_EQ(editor ? rig::editor_message() : rig::programmer_message(),
             editor ? menu_line : programmer_menu);
   EXPECT_EQ(changes.count, 0) << "the next key moves no adapter line";
@@ -444,7 +444,7 @@ class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
       seen.old_taken = Config::now() == now;
     };
     script.then([&] {
-      if (work == 2 && commode == step::overwrite_answer)
+      if (work == workstate::command && commode == step::overwrite_answer)
         script.keys({key::yes}).then(record);
       else
         record();

@@ -103,7 +103,7 @@ TEST_F(RigTest, EscThenAnotherKeyReturnsToFieldSelection) {
   rig.press({key::esc});
   rig.type("n");
   start_editor();
-  EXPECT_EQ(work, 0);
+  EXPECT_EQ(work, workstate::choosing);
   EXPECT_EQ(rig.text(2, 24, 5), " [SP]");
   EXPECT_EQ(rig.cursor_column(), 17);
   EXPECT_EQ(rig.cursor_row(), 5);
@@ -113,7 +113,7 @@ TEST_F(RigTest, EscShowsTheExitQuestionAtOnce) {
   rig.press({key::esc});
   start_editor();
   EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
-  EXPECT_EQ(work, 2);
+  EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(commode, step::exit_answer);
 }
 

@@ -109,7 +109,7 @@ inline Saved editor_load_then_save(const Bytes& file) {
   rig::Script script;
   platform::install(&script, &r.adapter, &r.clock);
   script.keys({key::f4}).text("LOADED.CFG").keys({key::enter}).then([&] {
-    if (commode == step::take_data && work == 2) script.keys({key::yes});
+    if (commode == step::take_data && work == workstate::command) script.keys({key::yes});
     queue_save(script, "SAVED.CFG", saved, &r);
   });
   try {
