@@ -158,10 +158,12 @@ void set_and_show(char* item, const char* text) {
   locate();
 }
 
-// Types the key's character at position `digit` of a typed item with the last position `last`.
-// A position outside the item (never left by field selection) starts the item from its first
-// character, so no character ever lands on or past the item's terminating NUL.
-void type_into(char* item, std::uint8_t last) {
+// Types the key's character at position `digit` of the selected typed item, whose last position
+// comes from its size. A position outside the item (never left by field selection) starts the
+// item from its first character, so no character ever lands on or past the item's terminating NUL.
+void type_into() {
+  char* const item = typedfield(mode, submode);
+  const auto last = static_cast<std::uint8_t>(typedwidth(mode) - 1);
   if (digit > last) {
     digit = 0;
     locate();
@@ -228,13 +230,13 @@ void cycle_list() {
 // away.
 void type_holdtime() {
   if (digit == 0) set_and_show(lcdholdtime, "000");
-  type_into(lcdholdtime, 2);
+  type_into();
   if (dpda_lcdholdtime(lcdholdtime, 3) > holdtime_max) set_and_show(lcdholdtime, "000");
 }
 
 // A digit on the LCD contrast base: the value is kept within 08-63.
 void type_contbase() {
-  type_into(lcdcontbase, 1);
+  type_into();
   if (digit == 1) {
     const int v = dpda_lcdholdtime(lcdcontbase, 2);
     if (v < contbase_min) std::memcpy(lcdcontbase, "08", 2);
@@ -326,10 +328,10 @@ void setconfig() {
 
   if (is_decimal(c)) {
     if (mode == pn) {
-      type_into(address[submode & 3].pn, 6);
+      type_into();
       if (digit == 0) ror_smoddig(&submode, 3, 'R');
     } else if (mode == folder_length) {
-      type_into(pubbox[submode & 15].length, 1);
+      type_into();
       if (digit == 0) {
         correct_pboxlength();
         color(colour::typed);
@@ -344,20 +346,20 @@ void setconfig() {
   if (is_hex(c) && is_tone(mode)) {
     // Letters reach the tone fields in upper case; the tone codec knows only 'A'-'F'.
     if (c >= 'a' && c <= 'f') keycode = static_cast<std::uint16_t>(keycode - 0x20);
-    type_into(typedfield(mode, submode), 3);
+    type_into();
   }
 
   if (is_printable(c)) {
     if (mode == folder_title) {
-      type_into(pubbox[submode & 15].title, 8);
+      type_into();
       if (digit == 0) ror_smoddig(&submode, 15, 'R');
     } else if (mode == hello_message) {
-      type_into(hellomsg, 19);
+      type_into();
     }
   }
 
   if ((is_decimal(c) || keycode == key::space || keycode == key::dot) && mode == channel_frequency)
-    type_into(channelfreq, 7);
+    type_into();
 
   locate();
   work = workstate::choosing;

@@ -423,7 +423,6 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
     reset_5001();
     release_pin();
     initram();
-    textkeys::all();  // the table of keys is made at its first use, after initram
     if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
     int status = batch_status::refused;
     if (!o.write.empty())
