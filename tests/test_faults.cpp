@@ -43,6 +43,7 @@
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/transfer.h"
 
 namespace {
@@ -366,16 +367,12 @@ struct Seen {
 class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/k40-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
     fs::permissions(dir, fs::perms::all);  // an unprivileged child may write here too
     fault().setup(dir);
   }
   void TearDown() override {
     std::error_code ec;
-    fs::permissions(dir / "RO", fs::perms::all, ec);
-    fs::remove_all(dir, ec);
+    fs::permissions(dir / "RO", fs::perms::all, ec);  // so that the folder can be removed
   }
   const FileFault& fault() const { return file_faults[std::get<0>(GetParam())]; }
   bool save() const { return std::get<1>(GetParam()); }
@@ -456,7 +453,8 @@ class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
     return seen;
   }
 
-  fs::path dir;
+  rig::TempFolder scratch{"k40-faults"};
+  const fs::path dir = scratch.path();
 };
 
 TEST_P(FileFaults, OutcomeOnTheScreenAndTheOldFileIntact) {

@@ -27,6 +27,7 @@
 #include "tests/support/program.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/transfer.h"
 #include "tests/support/unprivileged.h"
 
@@ -183,16 +184,8 @@ TEST(SimOptions, UsageNamesEveryOptionAndFault) {
 // A scratch directory of its own for each test.
 class TempDir : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          (std::string("k40simopts-") + std::to_string(::getpid()) + "-" + info->test_suite_name() +
-           "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  rig::TempFolder scratch{"k40simopts"};
+  const fs::path dir = scratch.path();
   std::vector<std::string> entries() const {
     std::vector<std::string> v;
     for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
