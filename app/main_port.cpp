@@ -6,17 +6,13 @@
 // command line, handed on unchanged. Everything that can go wrong with the port is said before
 // the screen opens.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
 #include "app/port_options.h"
-#include "app/program.h"
-#include "app/stop.h"
+#include "app/runner.h"
 #include "console/parport.h"
 #include "console/stop.h"
-#include "console/terminal.h"
 
 namespace {
 
@@ -37,20 +33,10 @@ int main(int argc, char* argv[]) {
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   k40::PortOptions options;
   k40::BatchOptions batch;
-  {
-    const auto line = k40::port_command_line(options);
-    k40::add_batch_options(line->app, batch);
-    std::string e = line->parse(argc, argv, options);
-    if (e.empty()) e = k40::check_batch_options(batch, options.program_argc(), options.program_argv());
-    if (!e.empty()) {
-      std::fputs(line->usage_error(e).c_str(), stderr);
-      return 2;
-    }
-    if (options.help || options.version) {
-      std::fputs((options.help ? line->help() : line->version()).c_str(), stdout);
-      return 0;
-    }
-  }
+  if (const int status =
+          k40::read_command_line(k40::port_command_line(options), argc, argv, options, batch);
+      status >= 0)
+    return status;
   if (options.list_ports) return list_ports();
 
   std::string error;
@@ -60,24 +46,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   platform::RealClock clock;
-  if (batch.batch()) {
-    platform::install(nullptr, port.get(), &clock);
-    return k40::run_batch(batch, k40::port_program);
-  }
-  k40::load_at_start(batch);
-  // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
-  // of scope, and the port released when main returns.
-  k40::Ending ending;
-  try {
-    auto terminal = platform::open_terminal();
-    platform::install(terminal.get(), port.get(), &clock);
-    ending = k40::run(options.program_argc(), options.program_argv());
-    if (!ending.stopped) terminal->present();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", k40::port_program, e.what());
-    return 1;
-  }
-  if (const std::string m = k40::stop_message(ending); !m.empty())
-    std::fprintf(stderr, "%s: %s\n", k40::port_program, m.c_str());
-  return ending.status;
+  // The port is released when main returns.
+  return k40::run_program(k40::port_program, batch, options.program_argc(),
+                          options.program_argv(), port.get(), &clock, nullptr);
 }
