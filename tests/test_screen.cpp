@@ -124,11 +124,11 @@ struct LocateCase {
 
 TEST(Locate, PutsTheCursorOnEveryKindOfField) {
   const LocateCase cases[] = {
-      {0, 0, 0, 17, 5},  {0, 3, 6, 71, 5},   {1, 1, 0, 33, 6},   {6, 3, 4, 65, 11},
-      {7, 0, 8, 25, 5},  {8, 6, 1, 50, 11},  {9, 15, 0, 65, 22}, {7, 12, 0, 17, 20},
-      {10, 0, 19, 42, 4}, {14, 0, 2, 25, 8}, {15, 0, 3, 23, 9},  {23, 0, 5, 23, 17},
-      {24, 0, 3, 63, 5}, {26, 0, 0, 60, 7},  {27, 0, 1, 60, 9},  {28, 0, 1, 60, 10},
-      {29, 0, 1, 61, 11}, {33, 0, 2, 60, 15}, {34, 0, 7, 67, 16},
+      {field::pn, 0, 0, 17, 5},  {field::pn, 3, 6, 71, 5},   {field::message_type, 1, 0, 33, 6},   {field::disp_type_d, 3, 4, 65, 11},
+      {field::folder_title, 0, 8, 25, 5},  {field::folder_length, 6, 1, 50, 11},  {field::folder_active, 15, 0, 65, 22}, {field::folder_title, 12, 0, 17, 20},
+      {field::hello_message, 0, 19, 42, 4}, {field::lcd_hold_time, 0, 2, 25, 8}, {field::alert_time, 0, 3, 23, 9},  {field::pub_folder_mode, 0, 5, 23, 17},
+      {field::message_tone_b, 0, 3, 63, 5}, {field::low_cell_tone, 0, 0, 60, 7},  {field::msg_display_time, 0, 1, 60, 9},  {field::low_cell_delay, 0, 1, 60, 10},
+      {field::lcd_contrast_base, 0, 1, 61, 11}, {field::menu_language, 0, 2, 60, 15}, {field::channel_frequency, 0, 7, 67, 16},
   };
   rig::Rig r;
   for (const auto& c : cases) {
@@ -143,7 +143,7 @@ TEST(Locate, PutsTheCursorOnEveryKindOfField) {
 
 TEST_F(RigTest, DispconfigLeavesTheFirstFieldOfThePage) {
   const struct { std::uint8_t mode, submode, digit, first; } cases[] = {
-      {5, 3, 4, 0}, {9, 13, 1, 7}, {34, 0, 7, 10}, {10, 2, 3, 10}};
+      {field::disp_type_c, 3, 4, field::pn}, {field::folder_active, 13, 1, field::folder_title}, {field::channel_frequency, 0, 7, field::hello_message}, {field::hello_message, 2, 3, field::hello_message}};
   initram();
   for (const auto& c : cases) {
     mode = c.mode;
