@@ -163,7 +163,7 @@ class ReadData : public rig::RigTest {
   void SetUp() override {
     initram();
     deflt5001warray3();
-    ASSERT_EQ(conv_databufout(), 9);
+    ASSERT_EQ(conv_databufout(), encode::ok);
     rig::built_to_read_side();
   }
   static void apply(const std::vector<Poke>& pokes, std::uint8_t* image, std::uint8_t* array3) {

@@ -71,7 +71,7 @@ class Commands : public edit_test::EditorTest {
   // Puts the editor's own encoding of the current configuration into the pager.
   void pager_holds_current_configuration() {
     deflt5001warray3();
-    ASSERT_EQ(conv_databufout(), 9);
+    ASSERT_EQ(conv_databufout(), encode::ok);
     std::memcpy(eeprom.memory, databufout, 256);
     std::memcpy(decoder.array[0], warray1, 38);
     std::memcpy(decoder.array[1], warray2, 38);
@@ -169,7 +169,7 @@ struct StuckDecoder : sim::Pcf5001 {
 void stick_a_one(StuckDecoder& d, int n) {
   initram();
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   const std::uint8_t* w = n == 1 ? warray1 : n == 2 ? warray2 : warray3;
   for (int i = 0; i < 38; ++i)
     if (w[i] == 1) {
@@ -436,7 +436,7 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
     Config config;
     s.first([&] {
       deflt5001warray3();
-      ASSERT_EQ(conv_databufout(), 9);
+      ASSERT_EQ(conv_databufout(), encode::ok);
       std::memcpy(e.memory, databufout, 256);
       std::memcpy(d.array[0], warray1, 38);
       std::memcpy(d.array[1], warray2, 38);

@@ -204,7 +204,7 @@ TEST(FactoryContent, IsExactlyWhatTheEditorsDefaultsEncodeTo) {
   const sim::PagerMemory& m = sim::factory_content();
   initram();
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(rig::Bytes(m.begin(), m.begin() + 256), rig::Bytes(databufout, databufout + 256));
   EXPECT_EQ(rig::Bytes(m.begin() + 256, m.begin() + 294), rig::Bytes(warray1, warray1 + 38));
   EXPECT_EQ(rig::Bytes(m.begin() + 294, m.begin() + 332), rig::Bytes(warray2, warray2 + 38));
