@@ -17,6 +17,7 @@
 #include "40VK/image.h"
 #include "40VK/layout.h"
 #include "40VK/screen.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
 
@@ -401,7 +402,7 @@ TEST_F(Comchkcs, SoundDataIsTaken) {
 TEST_F(Comchkcs, WrongChecksumAsksWithMessage6) {
   databufin[255] ^= 1;
   comchkcs();
-  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::checksum_error)));
   EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
@@ -410,7 +411,7 @@ TEST_F(Comchkcs, WrongChecksumAsksWithMessage6) {
 TEST_F(Comchkcs, WrongChecksumStillCorrectsTheData) {
   databufin[0x21] = 70;  // the checksum no longer fits either
   comchkcs();
-  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::checksum_error)));
   EXPECT_EQ(databufin[0x21], 43);
   EXPECT_EQ(commode, step::take_data);
 }
@@ -418,7 +419,7 @@ TEST_F(Comchkcs, WrongChecksumStillCorrectsTheData) {
 TEST_F(Comchkcs, WrongFixedEntryOfArray3AsksWithMessage6) {
   rarray3[13] = 1;
   comchkcs();
-  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::checksum_error)));
   EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
@@ -427,7 +428,7 @@ TEST_F(Comchkcs, CorrectedDataAsksWithMessage18) {
   databufin[0x27] = 0x03;
   databufin[255] = checksum254(databufin);
   comchkcs();
-  EXPECT_EQ(message(), pad(" Data error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::data_error)));
   EXPECT_EQ(databufin[0x27], 0x00);
   EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(work, workstate::command);

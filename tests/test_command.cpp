@@ -21,6 +21,7 @@
 #include "sim/at24c02_model.h"
 #include "sim/pcf5001_model.h"
 #include "tests/support/edit_script.h"
+#include "tests/support/messages.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
 
@@ -96,7 +97,7 @@ class Commands : public edit_test::EditorTest {
 // ---- exit ----
 
 TEST_F(Commands, EscThenLowerCaseYEndsTheProgramEvenFromTheHelloMessage) {
-  script.keys({key::esc}).then([this] { EXPECT_EQ(message(), " Exit? (Y/N)"); });
+  script.keys({key::esc}).then([this] { EXPECT_EQ(message(), rig::shown(msg::exit_question)); });
   script.keys({ch('y')});
   script.first([] { go_to(field::hello_message); });
   run_to_end();
@@ -134,9 +135,10 @@ TEST_F(Commands, WriteShowsOkRightAfterVerifyingAndLeavesTheReadSideAlone) {
   script.keys({key::f1}).then([&, this] {
     rig.adapter.watcher = nullptr;
     // The adapter is released after the outcome is shown.
-    EXPECT_EQ(watcher.seen, (std::vector<std::string>{" Write to pager...", " Verifying...",
-                                                       " Verifying...ok!"}));
-    EXPECT_EQ(message(), " Verifying...ok!");
+    EXPECT_EQ(watcher.seen,
+              (std::vector<std::string>{rig::shown(msg::write_to_pager), rig::shown(msg::verifying),
+                                        rig::shown(msg::verifying, "ok!")}));
+    EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!"));
     EXPECT_EQ(rig.cell(15, 24).attr, message_attr);
     EXPECT_EQ(commode, step::back_to_fields);
     EXPECT_EQ(work, workstate::command);
@@ -209,7 +211,7 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
       before = ReadSide::now();
     });
     s.keys({key::f1}).then([&, this] {
-      EXPECT_EQ(message(), " Verifying...fail!");
+      EXPECT_EQ(message(), rig::shown(msg::verifying, "fail!"));
       EXPECT_EQ(commode, step::back_to_fields);
       EXPECT_TRUE(ReadSide::now() == before);
     });
@@ -239,7 +241,7 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
       edited = Config::now();
     });
     s.keys({command}).then([&, this] {
-      EXPECT_EQ(message(), " No power supply error!");
+      EXPECT_EQ(message(), rig::shown(msg::no_power));
       EXPECT_EQ(commode, step::no_power);
       EXPECT_TRUE(ReadSide::now() == before);
       EXPECT_EQ(std::memcmp(tempdatabufin, databufout, 256), 0);  // no backup taken
@@ -258,7 +260,7 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
     });
     // With the supply back, the edits go to the pager.
     s.keys({key::f1}).then([this] {
-      EXPECT_EQ(message(), " Verifying...ok!");
+      EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!"));
       EXPECT_STREQ(address[1].pn, "1234560");
       expect_pager_holds_what_was_built();
     });
@@ -275,14 +277,12 @@ struct Refusal {
   int address;  // 0-3
   const char* pn;
   std::uint8_t submode;  // the address that gets the cursor
-  const char* message;
+  std::uint8_t message;  // msg::
 };
 
-const char* const range_message =
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
-const char* const same_message = " Same address error!  Please re-enter the address.";
-const char* const frame_message =
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
+constexpr std::uint8_t range_message = msg::address_input_error;
+constexpr std::uint8_t same_message = msg::same_address;
+constexpr std::uint8_t frame_message = msg::frames_differ;
 
 const Refusal refusals[] = {
     {"address 3 out of range", 2, "2007664", 2, range_message},
@@ -308,7 +308,7 @@ TEST_P(Refusals, PageOneWithTheMessageThenTheCursorOnTheAddress) {
     go_to(field::message_tone_c);  // page 3: the refusal must bring back page 1
   });
   script.keys({command}).then([&, this] {
-    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(message(), rig::shown(r.message));
     EXPECT_EQ(rig.text(3, 2, 12), "P.1 CAP CODE");
     EXPECT_EQ(commode, step::back_to_fields);
     EXPECT_TRUE(eeprom_untouched());
@@ -342,14 +342,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
   struct Case {
     std::uint16_t command;
-    const char* question;
+    std::uint8_t question;  // msg::
     char answer;
   };
   const Case cases[] = {
-      {key::f1, " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)", 'y'},
-      {key::f1, " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)", 'n'},
-      {key::f3, " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)", 'y'},
-      {key::f3, " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)", 'n'},
+      {key::f1, msg::correct_and_write, 'y'},
+      {key::f1, msg::correct_and_write, 'n'},
+      {key::f3, msg::correct_and_save, 'y'},
+      {key::f3, msg::correct_and_save, 'n'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command == key::f1 ? "F1 " : "F3 ") + c.answer);
@@ -365,7 +365,7 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
       go_to(field::folder_length, 3);
       uncorrected = Config::now();
     });
-    s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), c.question); });
+    s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), rig::shown(c.question)); });
     s.keys({ch(c.answer)}).then([&, this] {
       if (c.answer == 'n') {
         EXPECT_EQ(work, workstate::choosing);
@@ -379,10 +379,10 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
       EXPECT_EQ(pubbox[15].active, 1);
       EXPECT_EQ(rig.text(49, 21, 2), "02");  // the page is redrawn: folder 14's length
       if (c.command == key::f1) {
-        EXPECT_EQ(message(), " Verifying...ok!");
+        EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!"));
         EXPECT_EQ(std::memcmp(e.memory, databufout, 256), 0);
       } else {
-        EXPECT_EQ(message(), " Save config. to file.  Filename:");
+        EXPECT_EQ(message(), rig::shown(msg::save_filename));
         EXPECT_EQ(commode, step::save_name);
       }
     });
@@ -408,7 +408,7 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
   });
   script.keys({key::f2}).then([&, this] {
     rig.adapter.watcher = nullptr;
-    EXPECT_EQ(watcher.seen, std::vector<std::string>{" Read from pager..."});
+    EXPECT_EQ(watcher.seen, std::vector<std::string>{rig::shown(msg::read_from_pager)});
     EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_TRUE(Config::now() == written);
@@ -447,7 +447,7 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
       config = Config::now();
     });
     s.keys({key::f2}).then([&, this] {
-      EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
+      EXPECT_EQ(message(), rig::shown(msg::checksum_error));
       EXPECT_EQ(commode, step::take_data);
       EXPECT_EQ(databufin[0x30], '?');  // already corrected, not yet taken
       EXPECT_TRUE(Config::now() == config);
@@ -477,7 +477,7 @@ TEST_F(Commands, ReadWithAGoodChecksumButACorrectedValueAsksAboutTheData) {
     eeprom.memory[255] = checksum254(image);
   });
   script.keys({key::f2}).then([this] {
-    EXPECT_EQ(message(), " Data error! Continue? (Y/N)");
+    EXPECT_EQ(message(), rig::shown(msg::data_error));
     EXPECT_EQ(databufin[0x21], 43);
   });
   script.keys({ch('y')}).then([this] {
@@ -494,7 +494,7 @@ TEST_F(Commands, WriteThenReadBackGivesTheSameConfiguration) {
     std::memcpy(pubbox[2].title, "Inbox 003", 10);
     written = Config::now();
   });
-  script.keys({key::f1}).then([this] { EXPECT_EQ(message(), " Verifying...ok!"); });
+  script.keys({key::f1}).then([this] { EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!")); });
   script.keys({key::esc, ch('n')}).then([] { initram(); });
   script.keys({key::f2}).then([&, this] {
     EXPECT_EQ(message(), menu_line);

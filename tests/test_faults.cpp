@@ -40,6 +40,7 @@
 #include "tests/support/edit_script.h"
 #include "tests/support/files.h"
 #include "tests/support/invariants.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
@@ -69,14 +70,14 @@ const char* const command_names[command_count] = {"editor_F1", "editor_F2", "pro
 struct PagerFault {
   const char* name;                  // as --fault names it
   bool sim::Faults::*flag;           // null: a sound pager
-  const char* shown[command_count];  // the message line after each command
+  std::string shown[command_count];  // the message line after each command
 };
 
 // The message lines: e_ the editor's (from column 2), p_ the array programmer's (from column 16).
-const char* const e_power = " No power supply error!";
-const char* const e_ok = " Verifying...ok!";
-const char* const e_fail = " Verifying...fail!";
-const char* const e_checksum = " Checksum error! Continue? (Y/N)";
+const std::string e_power = rig::shown(msg::no_power);
+const std::string e_ok = rig::shown(msg::verifying, "ok!");
+const std::string e_fail = rig::shown(msg::verifying, "fail!");
+const std::string e_checksum = rig::shown(msg::checksum_error);
 const char* const e_menu = menu_line.c_str();  // a read whose data pass every check
 const char* const p_power = "No power supply error!";
 const char* const p_ok = "Verifying...ok!";
@@ -306,12 +307,12 @@ struct FileFault {
   const char* file;  // the name typed, relative to the case's directory
   void (*setup)(const fs::path& dir);
   Strike strike;
-  const char* save_shown;  // after F3 (and 'Y' to the overwrite question)
-  const char* load_shown;  // after F4
+  std::string save_shown;  // after F3 (and 'Y' to the overwrite question)
+  std::string load_shown;  // after F4
 };
 
-const char* const save_error = " Saving to file... write file error!";
-const char* const load_error = " Loading file... load file error!";
+const std::string save_error = rig::shown(msg::saving, "write file error!");
+const std::string load_error = rig::shown(msg::loading, "load file error!");
 
 void old_file(const fs::path& p) { write_bytes(p, file_of(old_configuration)); }
 

@@ -10,6 +10,7 @@
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
 #include "40VK/screen.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(RigTest, EscThenAnotherKeyReturnsToFieldSelection) {
 TEST_F(RigTest, EscShowsTheExitQuestionAtOnce) {
   rig.press({key::esc});
   start_editor();
-  EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
+  EXPECT_EQ(rig.text(2, 24, 77), rig::shown(msg::exit_question) + repeat(' ', 65));
   EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(commode, step::exit_answer);
 }
@@ -198,11 +199,44 @@ TEST_F(RigTest, AShortMessageAfterALongOneLeavesNothingOfIt) {
   dispcommsg(msg::address_input_error);
   EXPECT_EQ(rig.cursor_column(), 77);  // the longest messages end in column 76
   dispcommsg(msg::exit_question);
-  EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
+  EXPECT_EQ(rig.text(2, 24, 77), rig::shown(msg::exit_question) + repeat(' ', 65));
   EXPECT_EQ(rig.cell(2, 24).attr, grey);
   EXPECT_EQ(rig.cursor_column(), 14);
   EXPECT_EQ(rig.cursor_row(), 24);
   EXPECT_EQ(platform::screen().attr, typed_attr);
+}
+
+// The one place where the tests hold the messages' texts; every other test names them (msg::).
+TEST(Messages, EveryMessageReadsAsTheEditorSaysIt) {
+  const struct {
+    std::uint8_t m;
+    const char* text;
+  } cases[] = {
+      {msg::exit_question, " Exit? (Y/N)"},
+      {msg::read_from_pager, " Read from pager..."},
+      {msg::write_to_pager, " Write to pager..."},
+      {msg::verifying, " Verifying..."},
+      {msg::checksum_error, " Checksum error! Continue? (Y/N)"},
+      {msg::save_filename, " Save config. to file.  Filename: "},
+      {msg::saving, " Saving to file... "},
+      {msg::file_exists, " File exist! Overwrite? (Y/N)"},
+      {msg::load_filename, " Load file to config.   Filename: "},
+      {msg::loading, " Loading file... "},
+      {msg::address_input_error,
+       " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)"},
+      {msg::same_address, " Same address error!  Please re-enter the address."},
+      {msg::no_power, " No power supply error!"},
+      {msg::frames_differ, " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!"},
+      {msg::correct_and_write,
+       " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)"},
+      {msg::correct_and_save,
+       " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)"},
+      {msg::data_error, " Data error! Continue? (Y/N)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(commsgtext(c.m), nullptr) << int(c.m);
+    EXPECT_STREQ(commsgtext(c.m), c.text) << int(c.m);
+  }
 }
 
 TEST_F(RigTest, MessageNumbersOutsideTheTableBlankTheLine) {
