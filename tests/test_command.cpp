@@ -15,6 +15,7 @@
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "40VK/k40eedi.h"
+#include "40VK/sequence.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
@@ -268,6 +269,43 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
     EXPECT_TRUE(s.done());
   }
   platform::install(&script, &rig.adapter, &rig.clock);
+}
+
+// ---- the write's result ----
+
+// seq_write keeps a refusal of the build apart from what the transfer found: the refusal comes
+// with its code, and a transfer outcome never carries one.
+TEST_F(Commands, TheWriteTellsARefusalFromATransferOutcome) {
+  struct Case {
+    const char* name;
+    bool power;
+    const char* pn2;         // address 2's number; address 1's is 2004000
+    bool stuck;              // a bit of the EEPROM stuck, so the read-back differs
+    transfer outcome;
+    std::uint8_t refusal;
+  };
+  const Case cases[] = {
+      {"written and read back", true, "2004008", false, transfer::verified, encode::ok},
+      {"read back different", true, "2004008", true, transfer::failed, encode::ok},
+      {"no power, found before the build", false, "2004000", false, transfer::no_power, encode::ok},
+      {"address 2 equal to address 1", true, "2004000", false, transfer::refused,
+       encode::same_address},
+      {"address 2 out of range", true, "2097144", false, transfer::refused, encode::bad_pn + 1},
+      {"frames of addresses 1 and 2 differ", true, "2004005", false, transfer::refused,
+       encode::frames_12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_startvalues();
+    initram();
+    eeprom = sim::At24c02{};
+    if (c.stuck) eeprom.stick(0x30, 0x01, 0x01);  // the hello message's first byte, bit 0
+    rig.adapter.power = c.power;
+    set_pn(1, c.pn2);
+    const writeresult r = seq_write([](std::uint8_t) {});
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.refusal, c.refusal);
+  }
 }
 
 // ---- refusals for an address ----
