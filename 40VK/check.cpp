@@ -16,7 +16,7 @@
 
 namespace {
 
-int folder_length(int k) { return dpda_lcdholdtime(pubbox[k].length, 2); }
+int folder_length(int k) { return typed_number(pubbox[k].length); }
 
 // The folder that the current field names; submode is read as a folder number whatever page is
 // shown, but never beyond the folder table.
@@ -175,7 +175,7 @@ std::uint8_t chkdata() {
   }
   if (in[contrast] < contbase_min || in[contrast] > contbase_max) {
     correct_image(correction::contrast_base, contrast,
-                  static_cast<std::uint8_t>(dpda_lcdholdtime(default_lcdcontbase, 2)));
+                  static_cast<std::uint8_t>(typed_number(default_lcdcontbase)));
     error = 1;
   }
   for (int a = 0; a < 4; ++a)

@@ -182,7 +182,7 @@ bool is_tone(std::uint8_t m) {
   return (m >= message_tone_a && m <= power_on_tone) || (m >= message_tone_b && m <= low_cell_tone);
 }
 
-int length_of(std::uint8_t folder) { return dpda_lcdholdtime(pubbox[folder].length, 2); }
+int length_of(std::uint8_t folder) { return typed_number(pubbox[folder].length); }
 
 // Space, Enter or Tab on a folder's Active field. Only the first inactive folder can be switched
 // on, and only within the slots the folders before it leave; switching a folder off switches off
@@ -231,14 +231,14 @@ void cycle_list() {
 void type_holdtime() {
   if (digit == 0) set_and_show(lcdholdtime, "000");
   type_into();
-  if (dpda_lcdholdtime(lcdholdtime, 3) > holdtime_max) set_and_show(lcdholdtime, "000");
+  if (typed_number(lcdholdtime) > holdtime_max) set_and_show(lcdholdtime, "000");
 }
 
 // A digit on the LCD contrast base: the value is kept within 08-63.
 void type_contbase() {
   type_into();
   if (digit == 1) {
-    const int v = dpda_lcdholdtime(lcdcontbase, 2);
+    const int v = typed_number(lcdcontbase);
     if (v < contbase_min) std::memcpy(lcdcontbase, "08", 2);
     if (v > contbase_max) std::memcpy(lcdcontbase, "63", 2);
     digit = 0;
@@ -247,7 +247,7 @@ void type_contbase() {
     digit = 1;
     locate();
   }
-  const int v = dpda_lcdholdtime(lcdcontbase, 2);
+  const int v = typed_number(lcdcontbase);
   if (v > contbase_max)
     set_and_show(lcdcontbase, "63");
   else if (v < contbase_min)
