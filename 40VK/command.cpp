@@ -62,7 +62,7 @@ void read_stage(std::uint8_t s) {
 }
 
 void write_pager() {
-  const writeresult r = seq_write(write_stage);
+  const Writeresult r = seq_write(write_stage);
   if (r.outcome == transfer::no_power)
     no_power();
   else if (r.outcome == transfer::refused)

@@ -76,7 +76,7 @@ void seq_receive(stagereport report) {
   rd_arrays();
 }
 
-writeresult seq_write(stagereport report) {
+Writeresult seq_write(stagereport report) {
   if (power_detect() == 0) return {transfer::no_power, encode::ok};
   report(stage::start);
   const std::uint8_t tempbuf = seq_build();

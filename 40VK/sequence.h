@@ -28,7 +28,7 @@ enum class transfer : std::uint8_t {
 };
 // A write's outcome, with conv_databufout's refusal (encode::bad_pn to encode::frames_34) when
 // the outcome is transfer::refused, and encode::ok otherwise.
-struct writeresult {
+struct Writeresult {
   transfer outcome;
   std::uint8_t refusal;
 };
@@ -43,7 +43,7 @@ std::uint8_t seq_build();
 void seq_send(stagereport report);
 void seq_receive(stagereport report);
 // The write: power test, build, transfer, read-back and comparison. The read side is as before.
-writeresult seq_write(stagereport report);
+Writeresult seq_write(stagereport report);
 // The read into databufin and rarray1-rarray3, after the power test and a backup of the read side.
 transfer seq_read(stagereport report);
 // The four parts of the file `name` into databufin and rarray1-rarray3; 1 when all were read.

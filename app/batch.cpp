@@ -260,7 +260,7 @@ int write_command(const BatchOptions& o) {
   if (interrupted_here()) return interrupted_status;
   report.doing = "write";
   report.on_interrupt = interrupt_write;
-  const writeresult r = seq_write(stage_shown);
+  const Writeresult r = seq_write(stage_shown);
   report.on_interrupt = interrupt_after;
   if (r.outcome == transfer::no_power) return no_power();
   if (r.outcome == transfer::refused) return refused_address(r.refusal, "nothing was sent");

@@ -302,7 +302,7 @@ TEST_F(Commands, TheWriteTellsARefusalFromATransferOutcome) {
     if (c.stuck) eeprom.stick(0x30, 0x01, 0x01);  // the hello message's first byte, bit 0
     rig.adapter.power = c.power;
     set_pn(1, c.pn2);
-    const writeresult r = seq_write([](std::uint8_t) {});
+    const Writeresult r = seq_write([](std::uint8_t) {});
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.refusal, c.refusal);
   }
