@@ -3,10 +3,12 @@
 #include "40VK/check.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "40VK/codec.h"
 #include "40VK/command.h"
 #include "40VK/config.h"
+#include "40VK/edit.h"
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "40VK/layout.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-int folder_length(int k) { return dpda_lcdholdtime(pubbox[k].length, 2); }
+int folder_length(int k) { return typed_number(pubbox[k].length); }
 
 // The folder that the current field names; submode is read as a folder number whatever page is
 // shown, but never beyond the folder table.
@@ -80,11 +82,21 @@ namespace {
 using namespace layout;
 
 // The highest character set and menu language the editor offers ("RUSSIA", "RUSSIAN").
-constexpr int last_charset = 10;
-constexpr int last_menulan = 11;
+constexpr int last_charset = static_cast<int>(std::size(text_charset)) - 1;
+constexpr int last_menulan = static_cast<int>(std::size(text_menulan)) - 1;
+// The repeat call check value beyond its list.
+constexpr int repeat_beyond = static_cast<int>(std::size(text_repeatcall));
+// The four display types of an address byte at their default.
+constexpr std::uint8_t default_disp_types = [] {
+  std::uint8_t b = 0;
+  for (int t = 0; t < 4; ++t)
+    b = static_cast<std::uint8_t>(b | default_disptype << (disp_type_bits * t));
+  return b;
+}();
 
 bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
+// Head codes that a head byte must not hold.
 bool bad_head(std::uint8_t b) { return b == 0 || b == 4 || b == 10 || b == 14 || b == 15; }
 
 // Puts `now` into the byte at `place` of the file layout (databufin, or rarray3 beyond the
@@ -151,30 +163,35 @@ std::uint8_t chkdata() {
   const std::uint8_t* in = databufin;
   correction_count = 0;
 
-  if ((in[language] & 0x0F) > last_charset) {
-    correct_image(correction::character_set, language, static_cast<std::uint8_t>(in[language] & 0xF0));
+  if ((in[language] & charset_bits) > last_charset) {
+    correct_image(correction::character_set, language,
+                  static_cast<std::uint8_t>(in[language] & menulan_bits));
     error = 1;
   }
-  if ((in[language] >> 4) > last_menulan) {
-    correct_image(correction::menu_language, language, static_cast<std::uint8_t>(in[language] & 0x0F));
+  if ((in[language] >> menulan_shift) > last_menulan) {
+    correct_image(correction::menu_language, language,
+                  static_cast<std::uint8_t>(in[language] & charset_bits));
     error = 1;
   }
-  if (in[contrast] < 8 || in[contrast] > 63) {
-    correct_image(correction::contrast_base, contrast, 43);
+  if (in[contrast] < contbase_min || in[contrast] > contbase_max) {
+    correct_image(correction::contrast_base, contrast,
+                  static_cast<std::uint8_t>(typed_number(default_lcdcontbase)));
     error = 1;
   }
   for (int a = 0; a < 4; ++a)
-    for (int field = 0; field < 4; ++field)
-      if (((in[disp_types + a] >> (2 * field)) & 3) == 2) {
-        correct_image(correction::display_types, disp_types + a, 0x55);
+    for (int type = 0; type < 4; ++type)
+      if (((in[disp_types + a] >> (disp_type_bits * type)) & disp_type_mask) == disptype_never) {
+        correct_image(correction::display_types, disp_types + a, default_disp_types);
         error = 1;
       }
-  if ((in[repeat] & 3) == 3) {
-    correct_image(correction::repeat_call, repeat, static_cast<std::uint8_t>(in[repeat] & 0xFC));
+  if ((in[repeat] & repeat_bits) == repeat_beyond) {
+    correct_image(correction::repeat_call, repeat,
+                  static_cast<std::uint8_t>(in[repeat] & ~repeat_bits));
     error = 1;
   }
   if (printable_run(correction::hello_message, hello, hello_size)) error = 1;
-  static const std::uint8_t default_heads[head_count] = {0x2B, 0x2D, 0x2A};
+  const std::uint8_t default_heads[head_count] = {
+      c2_to_b8(default_chihead), c2_to_b8(default_enghead), c2_to_b8(default_clrhead)};
   static const std::uint8_t head_checks[head_count] = {
       correction::chinese_header, correction::english_header, correction::clear_header};
   for (int h = 0; h < head_count; ++h)
@@ -236,5 +253,5 @@ void comchkcs() {
   conv_databufin();
   dispconfig();
   dispcommsg(msg::menu);
-  work = 0;
+  work = workstate::choosing;
 }

@@ -2,6 +2,7 @@
 // stores. dadp_ goes from packed to display, dpda_ from display to packed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 void dadp_pn(const std::uint8_t* datapn, const std::uint8_t* frame, char* disppn);
@@ -12,6 +13,11 @@ void dadp_lcdholdtime(std::uint8_t datanum);
 void dadp_lcdcontbase(std::uint8_t datanum);
 void dadp_pboxlength(std::uint8_t datanum, std::uint8_t submode_no);
 int dpda_lcdholdtime(const char* data3char, std::uint8_t digitno);
+// The number a typed item of decimal digits holds, every character of the item read.
+template <std::size_t N>
+int typed_number(const char (&item)[N]) {
+  return dpda_lcdholdtime(item, static_cast<std::uint8_t>(N - 1));
+}
 
 char b4_to_c1(std::uint8_t data4bit, char horl);  // 'H' selects the high nibble
 char dadp_modelnum(std::uint8_t data4bit, char horl);

@@ -22,7 +22,7 @@ void clear_filename() {
 
 void back_to_fields() {
   dispcommsg(msg::menu);
-  work = 0;
+  work = workstate::choosing;
 }
 
 // A configuration that cannot be encoded: page 1 with the message for the fault, and the cursor
@@ -62,11 +62,11 @@ void read_stage(std::uint8_t s) {
 }
 
 void write_pager() {
-  const std::uint8_t tempbuf = seq_write(write_stage);
-  if (tempbuf == transfer::no_power)
+  const Writeresult r = seq_write(write_stage);
+  if (r.outcome == transfer::no_power)
     no_power();
-  else if (tempbuf <= encode::frames_34)
-    refuse_address(tempbuf);
+  else if (r.outcome == transfer::refused)
+    refuse_address(r.refusal);
   else
     commode = step::back_to_fields;
 }
@@ -123,11 +123,11 @@ std::uint8_t refusaladdress(std::uint8_t r) {
 const char* startfile = nullptr;
 
 void comstartload() {
-  work = 2;
+  work = workstate::command;
   commode = step::load_name;
   backup_read_side();
   load_file(startfile);
-  if (work != 2) locate();
+  if (work != workstate::command) locate();
 }
 
 void comsave() {
@@ -239,7 +239,7 @@ void setcom() {
     default:
       break;
   }
-  if (work != 2) locate();
+  if (work != workstate::command) locate();
 }
 
 void command_startvalues() { startfile = nullptr; }

@@ -67,8 +67,8 @@ void initram() {
     copy_item(address[a].pn, pns[a]);
     address[a].msgtype = a == 0 ? 0 : 1;
     address[a].pnenable = 1;
-    address[a].disptypea = address[a].disptypeb = 1;
-    address[a].disptypec = address[a].disptyped = 1;
+    address[a].disptypea = address[a].disptypeb = default_disptype;
+    address[a].disptypec = address[a].disptyped = default_disptype;
   }
   for (int k = 0; k < 16; ++k) {
     char title[10] = "Folder 00";
@@ -91,7 +91,7 @@ void initram() {
   syncdelay = default_syncdelay;
   lowcelldelay = 1;
   numchar = 0;
-  copy_item(lcdcontbase, "43");
+  copy_item(lcdcontbase, default_lcdcontbase);
   charset = 0;
   baudrate = 1;
   remindalt = 1;
@@ -106,9 +106,9 @@ void initram() {
   pubcallno = 0;
   pboxmode = 0;
   autospacing = 0;
-  copy_item(chihead, "2B");
-  copy_item(enghead, "2D");
-  copy_item(clrhead, "2A");
+  copy_item(chihead, default_chihead);
+  copy_item(enghead, default_enghead);
+  copy_item(clrhead, default_clrhead);
 }
 
 void deflt5001warray3() {

@@ -63,6 +63,10 @@ extern const char text_pboxmode[2][14];
 extern const char text_autospacing[2][8];
 
 inline constexpr std::uint8_t default_syncdelay = 2;  // "Speed 3", the "Program speed" initram sets
+// Defaults that initram sets and the data checks also put back into an image.
+inline constexpr std::uint8_t default_disptype = 1;  // "ALPHANUM", each display type
+inline constexpr char default_lcdcontbase[] = "43";
+inline constexpr char default_chihead[] = "2B", default_enghead[] = "2D", default_clrhead[] = "2A";
 void initram();           // loads every default
 void deflt5001warray3();  // the fixed entries of warray3
 void config_startvalues();  // every item above back to its program-start value (zero)

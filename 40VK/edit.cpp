@@ -158,10 +158,12 @@ void set_and_show(char* item, const char* text) {
   locate();
 }
 
-// Types the key's character at position `digit` of a typed item with the last position `last`.
-// A position outside the item (never left by field selection) starts the item from its first
-// character, so no character ever lands on or past the item's terminating NUL.
-void type_into(char* item, std::uint8_t last) {
+// Types the key's character at position `digit` of the selected typed item, whose last position
+// comes from its size. A position outside the item (never left by field selection) starts the
+// item from its first character, so no character ever lands on or past the item's terminating NUL.
+void type_into() {
+  char* const item = typedfield(mode, submode);
+  const auto last = static_cast<std::uint8_t>(typedwidth(mode) - 1);
   if (digit > last) {
     digit = 0;
     locate();
@@ -180,7 +182,7 @@ bool is_tone(std::uint8_t m) {
   return (m >= message_tone_a && m <= power_on_tone) || (m >= message_tone_b && m <= low_cell_tone);
 }
 
-int length_of(std::uint8_t folder) { return dpda_lcdholdtime(pubbox[folder].length, 2); }
+int length_of(std::uint8_t folder) { return typed_number(pubbox[folder].length); }
 
 // Space, Enter or Tab on a folder's Active field. Only the first inactive folder can be switched
 // on, and only within the slots the folders before it leave; switching a folder off switches off
@@ -228,15 +230,15 @@ void cycle_list() {
 // away.
 void type_holdtime() {
   if (digit == 0) set_and_show(lcdholdtime, "000");
-  type_into(lcdholdtime, 2);
-  if (dpda_lcdholdtime(lcdholdtime, 3) > holdtime_max) set_and_show(lcdholdtime, "000");
+  type_into();
+  if (typed_number(lcdholdtime) > holdtime_max) set_and_show(lcdholdtime, "000");
 }
 
 // A digit on the LCD contrast base: the value is kept within 08-63.
 void type_contbase() {
-  type_into(lcdcontbase, 1);
+  type_into();
   if (digit == 1) {
-    const int v = dpda_lcdholdtime(lcdcontbase, 2);
+    const int v = typed_number(lcdcontbase);
     if (v < contbase_min) std::memcpy(lcdcontbase, "08", 2);
     if (v > contbase_max) std::memcpy(lcdcontbase, "63", 2);
     digit = 0;
@@ -245,7 +247,7 @@ void type_contbase() {
     digit = 1;
     locate();
   }
-  const int v = dpda_lcdholdtime(lcdcontbase, 2);
+  const int v = typed_number(lcdcontbase);
   if (v > contbase_max)
     set_and_show(lcdcontbase, "63");
   else if (v < contbase_min)
@@ -286,27 +288,27 @@ void setmode_() {
       change_page();
       break;
     case key::esc:
-      work = 2;
+      work = workstate::command;
       commode = step::ask_exit;
       break;
     case key::f1:
-      work = 2;
+      work = workstate::command;
       commode = chk_pboxlength() == 1 ? step::write : step::ask_correct_write;
       break;
     case key::f2:
-      work = 2;
+      work = workstate::command;
       commode = step::read;
       break;
     case key::f3:
-      work = 2;
+      work = workstate::command;
       commode = chk_pboxlength() == 1 ? step::save : step::ask_correct_save;
       break;
     case key::f4:
-      work = 2;
+      work = workstate::command;
       commode = step::load;
       break;
     default:
-      work = 1;
+      work = workstate::editing;
       break;
   }
   locate();
@@ -326,10 +328,10 @@ void setconfig() {
 
   if (is_decimal(c)) {
     if (mode == pn) {
-      type_into(address[submode & 3].pn, 6);
+      type_into();
       if (digit == 0) ror_smoddig(&submode, 3, 'R');
     } else if (mode == folder_length) {
-      type_into(pubbox[submode & 15].length, 1);
+      type_into();
       if (digit == 0) {
         correct_pboxlength();
         color(colour::typed);
@@ -344,23 +346,23 @@ void setconfig() {
   if (is_hex(c) && is_tone(mode)) {
     // Letters reach the tone fields in upper case; the tone codec knows only 'A'-'F'.
     if (c >= 'a' && c <= 'f') keycode = static_cast<std::uint16_t>(keycode - 0x20);
-    type_into(typedfield(mode, submode), 3);
+    type_into();
   }
 
   if (is_printable(c)) {
     if (mode == folder_title) {
-      type_into(pubbox[submode & 15].title, 8);
+      type_into();
       if (digit == 0) ror_smoddig(&submode, 15, 'R');
     } else if (mode == hello_message) {
-      type_into(hellomsg, 19);
+      type_into();
     }
   }
 
   if ((is_decimal(c) || keycode == key::space || keycode == key::dot) && mode == channel_frequency)
-    type_into(channelfreq, 7);
+    type_into();
 
   locate();
-  work = 0;
+  work = workstate::choosing;
 }
 
 // The characters that setconfig stores into each typed field (tone letters as they arrive, in

@@ -5,13 +5,20 @@
 #include <cstdint>
 
 extern std::uint16_t keycode;  // the last key: scan code high, character low
-extern std::uint8_t work;      // 0 choosing a field, 1 editing it for one key, 2 a command runs
+extern std::uint8_t work;      // workstate::, what the next key goes to
 extern std::uint8_t mode;      // the selected field 0-34: 0-6 page 1, 7-9 page 2, 10-34 page 3
 extern std::uint8_t submode;   // address 0-3 on page 1, folder 0-15 on page 2
 extern std::uint8_t digit;     // cursor position inside a typed field
 extern std::uint8_t modelr;    // 'L' or 'R': the column of page 3 used last
 extern std::uint8_t commode;   // step of the running command; step::end ends the loop
 extern std::uint8_t comxfer;   // the transfer with the adapter that runs (xfer::), for a stop
+
+// What `work` names: choosing a field (the key goes to field selection), editing the chosen field
+// for exactly one key (field editing, which always comes back to choosing), or a running command
+// (the sequencer).
+namespace workstate {
+inline constexpr std::uint8_t choosing = 0, editing = 1, command = 2;
+}  // namespace workstate
 
 // The fields of the form, the values of `mode`, by their screen labels. Page 1 shows fields
 // pn-disp_type_d for each address, page 2 folder_title-folder_active for each folder, page 3 the

@@ -86,13 +86,13 @@ void build_image() {
   const bool urgent = urgcalltype != urgent_disabled;
   out[times] = low_byte((in[times] & carried_times) | (urgent ? urgent_enabled : 0) |
                         (urgcalltype & 3) << 4 | (msgdisptime & 3) << 2 | (alerttime & 3));
-  out[hold_time] = low_byte(dpda_lcdholdtime(lcdholdtime, 3));
+  out[hold_time] = low_byte(typed_number(lcdholdtime));
 
   int msg = in[msg_types] & carried_msg_types;
   for (int a = 0; a < 4; ++a) msg |= (address[a].msgtype & 1) << a;
   out[msg_types] = low_byte(msg);
   out[language] = low_byte((menulan & 0x0F) << 4 | (charset & 0x0F));
-  out[contrast] = low_byte(dpda_lcdholdtime(lcdcontbase, 2));
+  out[contrast] = low_byte(typed_number(lcdcontbase));
   out[flags] = low_byte((pboxmode & 1) | (numchar & 1) << 1 | (remindalt & 1) << 2 |
                         (lowcelldelay & 1) << 3 | (pubcallno & 1) << 4 |
                         (dateformat & 1) << 5 | (autospacing & 1) << 6);
@@ -118,7 +118,7 @@ void build_image() {
       out[first_slot(k)] = slot_inactive;
       continue;
     }
-    const std::uint8_t n = low_byte(dpda_lcdholdtime(pubbox[k].length, 2));
+    const std::uint8_t n = low_byte(typed_number(pubbox[k].length));
     out[first_slot(k)] = c;
     out[last_slot(k)] = low_byte(c + n - 1);
     c = low_byte(c + n);

@@ -17,7 +17,8 @@ namespace {
 void upcase_key() {
   const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
   if (c < 'a' || c > 'z') return;
-  if ((mode == field::folder_title || mode == field::hello_message) && work != 2) return;
+  if ((mode == field::folder_title || mode == field::hello_message) && work != workstate::command)
+    return;
   keycode = static_cast<std::uint16_t>(keycode - 0x20);
 }
 
@@ -36,9 +37,9 @@ void k40eedi() {
   while (commode != step::end) {
     keycode = kbd_read();
     upcase_key();
-    if (work == 0) setmode_();
-    if (work == 1) setconfig();
-    if (work == 2) setcom();
+    if (work == workstate::choosing) setmode_();
+    if (work == workstate::editing) setconfig();
+    if (work == workstate::command) setcom();
   }
   reset_5001();
   color(colour::plain);

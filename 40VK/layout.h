@@ -17,10 +17,15 @@ inline constexpr int times = 0x1C;  // alert time 1-0, display time 3-2, urgent 
 inline constexpr int hold_time = 0x1D;
 inline constexpr int msg_types = 0x1E;  // bit n: message type of address n + 1
 inline constexpr int language = 0x1F;   // character set in bits 3-0, menu language in bits 7-4
+inline constexpr std::uint8_t charset_bits = 0x0F, menulan_bits = 0xF0;
+inline constexpr int menulan_shift = 4;
 inline constexpr int contrast = 0x21;
 inline constexpr int flags = 0x22;       // the page 3 options of one bit each
 inline constexpr int disp_types = 0x23;  // one byte per address, display types A-D in bit pairs
+inline constexpr int disp_type_bits = 2;
+inline constexpr std::uint8_t disp_type_mask = 0x03;
 inline constexpr int repeat = 0x27;      // repeat call check in bits 1-0
+inline constexpr std::uint8_t repeat_bits = 0x03;
 inline constexpr int hello = 0x30;
 inline constexpr int hello_size = 20;
 inline constexpr int heads = 0x44;  // the Chinese, English and clear head bytes

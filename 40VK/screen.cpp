@@ -326,24 +326,43 @@ Listfield listfield(std::uint8_t fieldmode, std::uint8_t sub) {
   }
 }
 
-char* typedfield(std::uint8_t fieldmode, std::uint8_t sub) {
+namespace {
+
+// A typed item with its characters, the terminating NUL not counted.
+struct Typed {
+  char* item;
+  std::uint8_t width;
+};
+
+template <std::size_t N>
+Typed typed_item(char (&item)[N]) {
+  return Typed{item, static_cast<std::uint8_t>(N - 1)};
+}
+
+Typed typed(std::uint8_t fieldmode, std::uint8_t sub) {
   switch (fieldmode) {
-    case field::pn: return address[sub & 3].pn;
-    case field::folder_title: return pubbox[sub & 15].title;
-    case field::folder_length: return pubbox[sub & 15].length;
-    case field::hello_message: return hellomsg;
-    case field::message_tone_a: return msgtonea;
-    case field::message_tone_c: return msgtonec;
-    case field::power_on_tone: return powtone;
-    case field::lcd_hold_time: return lcdholdtime;
-    case field::message_tone_b: return msgtoneb;
-    case field::message_tone_d: return msgtoned;
-    case field::low_cell_tone: return lowcelltone;
-    case field::lcd_contrast_base: return lcdcontbase;
-    case field::channel_frequency: return channelfreq;
-    default: return nullptr;
+    case field::pn: return typed_item(address[sub & 3].pn);
+    case field::folder_title: return typed_item(pubbox[sub & 15].title);
+    case field::folder_length: return typed_item(pubbox[sub & 15].length);
+    case field::hello_message: return typed_item(hellomsg);
+    case field::message_tone_a: return typed_item(msgtonea);
+    case field::message_tone_c: return typed_item(msgtonec);
+    case field::power_on_tone: return typed_item(powtone);
+    case field::lcd_hold_time: return typed_item(lcdholdtime);
+    case field::message_tone_b: return typed_item(msgtoneb);
+    case field::message_tone_d: return typed_item(msgtoned);
+    case field::low_cell_tone: return typed_item(lowcelltone);
+    case field::lcd_contrast_base: return typed_item(lcdcontbase);
+    case field::channel_frequency: return typed_item(channelfreq);
+    default: return Typed{nullptr, 0};
   }
 }
+
+}  // namespace
+
+char* typedfield(std::uint8_t fieldmode, std::uint8_t sub) { return typed(fieldmode, sub).item; }
+
+std::uint8_t typedwidth(std::uint8_t fieldmode) { return typed(fieldmode, 0).width; }
 
 void writelistvalue(const Listfield& f) {
   if (f.item == nullptr) return;

@@ -68,6 +68,9 @@ Listfield listfield(std::uint8_t fieldmode, std::uint8_t sub);
 
 // The typed item that `fieldmode` selects, or null for a list field.
 char* typedfield(std::uint8_t fieldmode, std::uint8_t sub);
+// The characters of the typed item that `fieldmode` selects (its size without the NUL), or 0 for
+// a list field.
+std::uint8_t typedwidth(std::uint8_t fieldmode);
 
 // Writes a list value at the cursor: its row of the table, or, for a value beyond the table, "?"
 // filled with spaces to the table's width.

@@ -14,16 +14,6 @@
 #include "PCF5001/pcf5001.h"
 #include "console/console.h"
 
-namespace {
-
-void read_arrays() {
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-}
-
-}  // namespace
-
 void backup_read_side() {
   mov256(tempdatabufin, databufin);
   mov38(tarray1, rarray1);
@@ -50,9 +40,7 @@ void seq_send(stagereport report) {
   report(stage::image);
   wr_page(0);
   report(stage::arrays);
-  wr_array(1);
-  wr_array(2);
-  wr_array(3);
+  wr_arrays();
 }
 
 void seq_receive(stagereport report) {
@@ -62,21 +50,21 @@ void seq_receive(stagereport report) {
   report(stage::image);
   rd_page(0);
   report(stage::arrays);
-  read_arrays();
+  rd_arrays();
 }
 
-std::uint8_t seq_write(stagereport report) {
-  if (power_detect() == 0) return transfer::no_power;
+Writeresult seq_write(stagereport report) {
+  if (power_detect() == 0) return {transfer::no_power, encode::ok};
   report(stage::start);
   const std::uint8_t tempbuf = seq_build();
-  if (tempbuf != encode::ok) return tempbuf;
+  if (tempbuf != encode::ok) return {transfer::refused, tempbuf};
   comxfer = xfer::write;
   seq_send(report);
   report(stage::read_back);
   comxfer = xfer::verify;
   backup_read_side();
   rd_page(0);
-  read_arrays();
+  rd_arrays();
   const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
                     cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
   report(same ? stage::verified : stage::failed);
@@ -84,10 +72,10 @@ std::uint8_t seq_write(stagereport report) {
   restore_read_side();
   release_pin();
   comxfer = xfer::none;
-  return same ? transfer::verified : transfer::failed;
+  return {same ? transfer::verified : transfer::failed, encode::ok};
 }
 
-std::uint8_t seq_read(stagereport report) {
+transfer seq_read(stagereport report) {
   if (power_detect() == 0) return transfer::no_power;
   backup_read_side();
   report(stage::start);

@@ -18,14 +18,20 @@ inline constexpr std::uint8_t failed = 6;     // it differs
 }  // namespace stage
 using stagereport = void (*)(std::uint8_t stage);
 
-// What a write or a read ends in, beyond conv_databufout's refusals (encode::bad_pn to
-// encode::frames_34), which a write passes on as they are.
-namespace transfer {
-inline constexpr std::uint8_t no_power = 10;  // the adapter reports no supply: nothing was sent
-inline constexpr std::uint8_t verified = 11;  // written, and the read-back equals it
-inline constexpr std::uint8_t failed = 12;    // written, but the read-back differs
-inline constexpr std::uint8_t done = 13;      // read into databufin and rarray1-rarray3
-}  // namespace transfer
+// What a write or a read ends in.
+enum class transfer : std::uint8_t {
+  refused,   // the configuration does not encode (a write only): nothing was sent
+  no_power,  // the adapter reports no supply: nothing was sent
+  verified,  // written, and the read-back equals it
+  failed,    // written, but the read-back differs
+  done,      // read into databufin and rarray1-rarray3
+};
+// A write's outcome, with conv_databufout's refusal (encode::bad_pn to encode::frames_34) when
+// the outcome is transfer::refused, and encode::ok otherwise.
+struct Writeresult {
+  transfer outcome;
+  std::uint8_t refusal;
+};
 
 void backup_read_side();   // databufin, rarray1-rarray3 into tempdatabufin, tarray1-tarray3
 void restore_read_side();  // and back
@@ -37,9 +43,9 @@ std::uint8_t seq_build();
 void seq_send(stagereport report);
 void seq_receive(stagereport report);
 // The write: power test, build, transfer, read-back and comparison. The read side is as before.
-std::uint8_t seq_write(stagereport report);
+Writeresult seq_write(stagereport report);
 // The read into databufin and rarray1-rarray3, after the power test and a backup of the read side.
-std::uint8_t seq_read(stagereport report);
+transfer seq_read(stagereport report);
 // The four parts of the file `name` into databufin and rarray1-rarray3; 1 when all were read.
 std::uint8_t seq_load(const char* name);
 // Builds the configuration and writes it whole to the file `name`; 1 when it was saved.

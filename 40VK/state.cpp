@@ -3,7 +3,7 @@
 #include "40VK/editor.h"
 
 std::uint16_t keycode = 0;
-std::uint8_t work = 0;
+std::uint8_t work = workstate::choosing;
 std::uint8_t mode = 0;
 std::uint8_t submode = 0;
 std::uint8_t digit = 0;
@@ -13,7 +13,7 @@ std::uint8_t comxfer = xfer::none;
 
 void editor_startvalues() {
   keycode = 0;
-  work = 0;
+  work = workstate::choosing;
   mode = 0;
   submode = 0;
   digit = 0;

@@ -26,12 +26,6 @@ void put_digit(int x, int y) {
 // One step to the right along the row, from the last bit back to the first.
 void next_bit() { xmode = static_cast<std::uint8_t>(xmode == bits - 1 ? 0 : xmode + 1); }
 
-void read_arrays() {
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
-}
-
 }  // namespace
 
 void initram5001() {
@@ -110,15 +104,15 @@ void setmode5001() {
       next_bit();
       break;
     case key::esc:
-      work = 2;
+      work = workstate::command;
       commode = step5001::ask_exit;
       break;
     case key::f1:
-      work = 2;
+      work = workstate::command;
       commode = step5001::write;
       break;
     case key::f2:
-      work = 2;
+      work = workstate::command;
       commode = step5001::read;
       break;
     default:
@@ -139,7 +133,7 @@ void setcom5001() {
         commode = step5001::end;
       } else {
         dispcommsg5001(msg5001::menu);
-        work = 0;
+        work = workstate::choosing;
       }
       break;
     case step5001::read:
@@ -147,7 +141,7 @@ void setcom5001() {
         dispcommsg5001(msg5001::reading);
         comxfer = xfer::read;
         reset_5001();
-        read_arrays();
+        rd_arrays();
         comxfer = xfer::none;
         con_write("ok!");
         dispconfig5001();
@@ -165,12 +159,10 @@ void setcom5001() {
         mov38(warray3, rarray3);
         comxfer = xfer::write;
         reset_5001();
-        wr_array(1);
-        wr_array(2);
-        wr_array(3);
+        wr_arrays();
         dispcommsg5001(msg5001::verifying);
         comxfer = xfer::verify;
-        read_arrays();
+        rd_arrays();
         comxfer = xfer::none;
         const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
                           cmp38(rarray3, warray3) == 1;
@@ -188,16 +180,16 @@ void setcom5001() {
       break;
     case step5001::back_to_bits:
       dispcommsg5001(msg5001::menu);
-      work = 0;
+      work = workstate::choosing;
       break;
     case step5001::no_power:  // the message has been read: back to the bits, as they were
       dispcommsg5001(msg5001::menu);
-      work = 0;
+      work = workstate::choosing;
       break;
     default:
       break;
   }
-  if (work != 2) locate5001();
+  if (work != workstate::command) locate5001();
 }
 
 void p5001eedi() {
@@ -205,14 +197,14 @@ void p5001eedi() {
   initram5001();
   dispmenu5001();
   dispconfig5001();
-  work = 0;
+  work = workstate::choosing;
   commode = step5001::back_to_bits;
   while (commode != step5001::end) {
     keycode = kbd_read();
     const std::uint8_t c = static_cast<std::uint8_t>(keycode & 0xFF);
     if (c >= 'a' && c <= 'z') keycode = static_cast<std::uint16_t>(keycode - 0x20);
-    if (work == 0) setmode5001();
-    if (work == 2) setcom5001();
+    if (work == workstate::choosing) setmode5001();
+    if (work == workstate::command) setcom5001();
   }
   reset_5001();
 }

@@ -109,6 +109,14 @@ void wr_array(unsigned arrayno) {
   write_1bit(1);
 }
 
+void rd_arrays() {
+  for (unsigned n = 1; n <= 3; ++n) rd_array(n);
+}
+
+void wr_arrays() {
+  for (unsigned n = 1; n <= 3; ++n) wr_array(n);
+}
+
 void reset_5001() {
   clr_mhz_enable();
   set_data_enable();

@@ -32,6 +32,8 @@ std::uint8_t rd_1bit();
 void start_5001();  // the start of every array operation
 void rd_array(unsigned arrayno);  // array 1-3 into rarray1-rarray3
 void wr_array(unsigned arrayno);  // warray1-warray3 into array 1-3
+void rd_arrays();  // arrays 1, 2 and 3 in turn into rarray1-rarray3
+void wr_arrays();  // warray1-warray3 in turn into arrays 1, 2 and 3
 void reset_5001();  // the decoder's reset; leaves its lines at their rest levels (about 1 s)
 // The decoder's lines at their rest levels at once, without the reset's waits, mhz_enable first
 // (a stop path: it ends a programming pulse and leaves the decoder as its reset would).

@@ -264,11 +264,11 @@ int write_command(const BatchOptions& o) {
   if (interrupted_here()) return interrupted_status;
   report.doing = "write";
   report.on_interrupt = interrupt_write;
-  const std::uint8_t r = seq_write(stage_shown);
+  const Writeresult r = seq_write(stage_shown);
   report.on_interrupt = interrupt_after;
-  if (r == transfer::no_power) return no_power();
-  if (r <= encode::frames_34) return refused_address(r, "nothing was sent");
-  if (r == transfer::failed) {
+  if (r.outcome == transfer::no_power) return no_power();
+  if (r.outcome == transfer::refused) return refused_address(r.refusal, "nothing was sent");
+  if (r.outcome == transfer::failed) {
     say("fail!: the pager does not read back what was written (" + report.differs + ")");
     return batch_status::pager_failed;
   }
@@ -446,7 +446,6 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
     reset_5001();
     release_pin();
     initram();
-    textkeys::all();  // the table of keys is made at its first use, after initram
     if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
     int status = batch_status::refused;
     if (!o.write.empty())

@@ -56,7 +56,7 @@ std::string folder_fault(const Places& places, const std::string& otherwise) {
   if (chk_pboxlength() == 1) return {};
   int total = 0;
   for (int k = 0; k < folder_count && pubbox[k].active == 0; ++k) {
-    total += dpda_lcdholdtime(pubbox[k].length, 2);
+    total += typed_number(pubbox[k].length);
     if (total > pbox_slots) {
       const int at = textkeys::find(folder(k), field::folder_length);
       // The line to name: this folder's length, or else the last length given before it.
@@ -253,12 +253,12 @@ std::string switch_folder(const Key& k, const std::string& text, const std::stri
       return asked + " is refused: " + folder_name(i) +
              " is the first inactive folder, and only it can be switched on";
   int used = 0;
-  for (int i = 0; i < f; ++i) used += dpda_lcdholdtime(pubbox[i].length, 2);
+  for (int i = 0; i < f; ++i) used += typed_number(pubbox[i].length);
   const int room = pbox_slots - used;
   if (room <= 0)
     return asked + " is refused: the folders before it take all " + std::to_string(pbox_slots) +
            " message slots";
-  if (dpda_lcdholdtime(pubbox[f].length, 2) > room) {
+  if (typed_number(pubbox[f].length) > room) {
     dadp_pboxlength(static_cast<std::uint8_t>(room), static_cast<std::uint8_t>(f));
     const auto at = static_cast<std::size_t>(textkeys::find(folder_name(f), field::folder_length));
     const Key& length = all()[at];

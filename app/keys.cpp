@@ -169,7 +169,6 @@ constexpr int file_arrays[3] = {file_array1, file_array2, file_array3};
 void start_with(const Bytes& file) {
   program_startvalues();
   initram();
-  all();  // the table is made here at its first use, with the typed fields as initram leaves them
   std::copy_n(file.begin() + file_image, image_size, databufin);
   for (int a = 0; a < 3; ++a) std::copy_n(file.begin() + file_arrays[a], array_bits, read_arrays[a]);
 }
@@ -240,9 +239,8 @@ std::vector<Key>& all_keys() {
     std::sort(carried.begin(), carried.end());
     for (const auto& [offset, mask] : carried)
       v.push_back(Key{"carried", hex2(static_cast<unsigned>(offset)), Kind::carried, 0, 0, offset, mask});
-    // The width of each typed field: its characters up to the NUL that initram puts behind them.
     for (Key& it : v)
-      if (it.kind == Kind::typed) it.width = static_cast<int>(std::strlen(typedfield(it.mode, it.sub)));
+      if (it.kind == Kind::typed) it.width = typedwidth(it.mode);
     return v;
   }();
   return all;

@@ -4,8 +4,7 @@
 // through it, so a field has one name and one rule wherever a program shows or takes it.
 //
 // A key reads and writes the editor's program-wide state: the decoded fields, and the read side
-// (databufin, rarray3) for the bytes and entries no field owns. The table is made at its first
-// use, which must come after initram (the width of a typed field is measured there).
+// (databufin, rarray3) for the bytes and entries no field owns.
 #pragma once
 
 #include <cstdint>

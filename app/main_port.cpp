@@ -8,18 +8,14 @@
 // command line, handed on unchanged. Everything that can go wrong with the port is said before
 // the screen opens.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
 #include "app/port_options.h"
-#include "app/program.h"
-#include "app/stop.h"
+#include "app/runner.h"
 #include "console/ftdi.h"
 #include "console/parport.h"
 #include "console/stop.h"
-#include "console/terminal.h"
 
 namespace {
 
@@ -91,20 +87,10 @@ int main(int argc, char* argv[]) {
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   k40::PortOptions options;
   k40::BatchOptions batch;
-  {
-    const auto line = k40::port_command_line(options);
-    k40::add_batch_options(line->app, batch);
-    std::string e = line->parse(argc, argv, options);
-    if (e.empty()) e = k40::check_batch_options(batch, options.program_argc(), options.program_argv());
-    if (!e.empty()) {
-      std::fputs(line->usage_error(e).c_str(), stderr);
-      return 2;
-    }
-    if (options.help || options.version) {
-      std::fputs((options.help ? line->help() : line->version()).c_str(), stdout);
-      return 0;
-    }
-  }
+  if (const int status =
+          k40::read_command_line(k40::port_command_line(options), argc, argv, options, batch);
+      status >= 0)
+    return status;
   if (options.list_ports) return list_ports();
   if (const std::string e = k40::check_batch_files(batch); !e.empty()) {
     std::fprintf(stderr, "%s: %s\n", k40::port_program, e.c_str());
@@ -115,29 +101,16 @@ int main(int argc, char* argv[]) {
   int status = 1;
   auto port = open_port(options, usb, status);
   if (!port) return status;
-  // The FT232H back end is the clock as well: it sends its queue before each wait.
+  // The FT232H back end is the clock as well, and its own front end around the terminal.
   platform::RealClock host_clock;
   platform::Clock& clock = usb != nullptr ? static_cast<platform::Clock&>(*usb) : host_clock;
-  if (batch.batch()) {
-    platform::install(nullptr, port.get(), &clock);
-    return after_run(usb, k40::run_batch(batch, k40::port_program));
-  }
-  k40::load_at_start(batch);
-  // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
-  // of scope, and the port released when main returns.
-  k40::Ending ending;
-  try {
-    auto terminal = platform::open_terminal();
-    std::unique_ptr<platform::Frontend> flushing;
-    if (usb != nullptr) flushing = std::make_unique<platform::FlushingFrontend>(*terminal, *usb);
-    platform::install(flushing ? flushing.get() : terminal.get(), port.get(), &clock);
-    ending = k40::run(options.program_argc(), options.program_argv());
-    if (!ending.stopped) terminal->present();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", k40::port_program, e.what());
-    return 1;
-  }
-  if (const std::string m = k40::stop_message(ending); !m.empty())
-    std::fprintf(stderr, "%s: %s\n", k40::port_program, m.c_str());
-  return after_run(usb, ending.status);
+  k40::FrontendWrap wrap;
+  if (usb != nullptr)
+    wrap = [usb](platform::Frontend& terminal) -> std::unique_ptr<platform::Frontend> {
+      return std::make_unique<platform::FlushingFrontend>(terminal, *usb);
+    };
+  // The port is released when main returns.
+  return after_run(usb, k40::run_program(k40::port_program, batch, options.program_argc(),
+                                         options.program_argv(), port.get(), &clock, nullptr,
+                                         wrap));
 }

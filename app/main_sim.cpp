@@ -12,12 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "app/batch.h"
-#include "app/program.h"
-#include "app/stop.h"
+#include "app/runner.h"
 #include "console/platform.h"
 #include "console/stop.h"
-#include "console/terminal.h"
 #include "sim/adapter.h"
 #include "sim/factory.h"
 #include "sim/options.h"
@@ -93,6 +90,11 @@ Simulation& simulation() {
 
 void finish_at_exit() { simulation().finish(); }
 
+bool finish_run() {
+  simulation().finish();
+  return !simulation().failed;
+}
+
 constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 
 }  // namespace
@@ -102,21 +104,10 @@ int main(int argc, char* argv[]) {
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   Simulation& s = simulation();
   k40::BatchOptions batch;
-  {
-    const auto line = sim::command_line(s.options);
-    k40::add_batch_options(line->app, batch);
-    std::string e = line->parse(argc, argv, s.options);
-    if (e.empty())
-      e = k40::check_batch_options(batch, s.options.program_argc(), s.options.program_argv());
-    if (!e.empty()) {
-      std::fputs(line->usage_error(e).c_str(), stderr);
-      return 2;
-    }
-    if (s.options.help || s.options.version) {
-      std::fputs((s.options.help ? line->help() : line->version()).c_str(), stdout);
-      return 0;
-    }
-  }
+  if (const int status =
+          k40::read_command_line(sim::command_line(s.options), argc, argv, s.options, batch);
+      status >= 0)
+    return status;
 
   // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal,
   // as a file error.
@@ -167,27 +158,7 @@ int main(int argc, char* argv[]) {
   }
   std::atexit(finish_at_exit);
 
-  if (batch.batch()) {
-    const int status = k40::run_batch(batch, sim::program);
-    s.finish();
-    return s.failed && status == 0 ? k40::batch_status::refused : status;
-  }
-  k40::load_at_start(batch);
-  // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
-  // of scope, then the pager is saved and the stop reported.
-  k40::Ending ending;
-  try {
-    auto terminal = platform::open_terminal();
-    platform::install(terminal.get(), &s.adapter, &s.clock());
-    ending = k40::run(s.options.program_argc(), s.options.program_argv());
-    if (!ending.stopped) terminal->present();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "k40eedi-sim: %s\n", e.what());
-    ending.status = 1;
-  }
-  platform::install(nullptr, &s.adapter, &s.clock());
-  s.finish();
-  if (const std::string m = k40::stop_message(ending); !m.empty())
-    std::fprintf(stderr, "k40eedi-sim: %s\n", m.c_str());
-  return s.failed && ending.status == 0 ? k40::batch_status::refused : ending.status;
+  // The pager is saved once the terminal is closed, before a stop is reported.
+  return k40::run_program(sim::program, batch, s.options.program_argc(), s.options.program_argv(),
+                          &s.adapter, &s.clock(), finish_run);
 }

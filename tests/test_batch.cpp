@@ -35,6 +35,7 @@
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/state.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/trace_levels.h"
 
 namespace {
@@ -91,15 +92,6 @@ using rig::Outcome;
 
 class Batch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("k40batch-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // k40eedi-sim with `args` in the test's folder, with no terminal.
   Outcome run(const std::string& args) { return rig::run_program(dir, "k40eedi-sim", args); }
 
@@ -132,7 +124,8 @@ class Batch : public ::testing::Test {
   Bytes factory() const { return Bytes(sim::factory_content().begin(), sim::factory_content().end()); }
   Bytes pager() const { return read_bytes(dir / "P"); }
 
-  fs::path dir;
+  rig::TempFolder scratch{"k40batch"};
+  const fs::path dir = scratch.path();
 };
 
 const std::string pager_opts = "--fast --pager P ";
@@ -733,19 +726,14 @@ TEST_F(Batch, OnATerminalTheProgressIsOneLineRewrittenInPlace) {
 
 class LoadAtStart : public edit_test::EditorTest {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/k40-load-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
-    name = (dir / "pager one.cfg").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { name = (dir / "pager one.cfg").string(); }
   void start_with(const std::string& file) {
     options.load = file;
     k40::load_at_start(options);
   }
   k40::BatchOptions options;  // the editor keeps the name it is given
-  fs::path dir;
+  rig::TempFolder scratch{"k40-load-test"};
+  const fs::path dir = scratch.path();
   std::string name;  // any name, as given: lower case and spaces included
 };
 
@@ -755,7 +743,7 @@ TEST_F(LoadAtStart, TheFileIsLoadedBeforeTheFirstKey) {
   program_startvalues();
   start_with(name);
   script.then([&, this] {
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), edit_test::menu_line);
     EXPECT_TRUE(rig::Config::now() == want);
     EXPECT_EQ(rig.text(49, 5, 7), "1000000");  // page 1 shows the loaded address 3

@@ -17,6 +17,7 @@
 #include "40VK/image.h"
 #include "40VK/layout.h"
 #include "40VK/screen.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
 
@@ -163,7 +164,7 @@ class ReadData : public rig::RigTest {
   void SetUp() override {
     initram();
     deflt5001warray3();
-    ASSERT_EQ(conv_databufout(), 9);
+    ASSERT_EQ(conv_databufout(), encode::ok);
     rig::built_to_read_side();
   }
   static void apply(const std::vector<Poke>& pokes, std::uint8_t* image, std::uint8_t* array3) {
@@ -383,7 +384,7 @@ class Comchkcs : public ReadData {
     // The data in databufin carries a hello message of its own; the configuration does not.
     std::memcpy(databufin + 0x30, "Hello from the pager", 20);
     databufin[255] = checksum254(databufin);
-    work = 2;
+    work = workstate::command;
     commode = step::load;
   }
   std::string message() const { return rig.text(2, 24, 40); }
@@ -393,7 +394,7 @@ class Comchkcs : public ReadData {
 TEST_F(Comchkcs, SoundDataIsTaken) {
   comchkcs();
   EXPECT_EQ(std::string(hellomsg), "Hello from the pager");
-  EXPECT_EQ(work, 0);
+  EXPECT_EQ(work, workstate::choosing);
   EXPECT_EQ(commode, step::load);
   EXPECT_EQ(message().substr(0, 13), " [SP] SELECT ");
 }
@@ -401,16 +402,16 @@ TEST_F(Comchkcs, SoundDataIsTaken) {
 TEST_F(Comchkcs, WrongChecksumAsksWithMessage6) {
   databufin[255] ^= 1;
   comchkcs();
-  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::checksum_error)));
   EXPECT_EQ(commode, step::take_data);
-  EXPECT_EQ(work, 2);
+  EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
 
 TEST_F(Comchkcs, WrongChecksumStillCorrectsTheData) {
   databufin[0x21] = 70;  // the checksum no longer fits either
   comchkcs();
-  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::checksum_error)));
   EXPECT_EQ(databufin[0x21], 43);
   EXPECT_EQ(commode, step::take_data);
 }
@@ -418,7 +419,7 @@ TEST_F(Comchkcs, WrongChecksumStillCorrectsTheData) {
 TEST_F(Comchkcs, WrongFixedEntryOfArray3AsksWithMessage6) {
   rarray3[13] = 1;
   comchkcs();
-  EXPECT_EQ(message(), pad(" Checksum error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::checksum_error)));
   EXPECT_EQ(commode, step::take_data);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
@@ -427,10 +428,10 @@ TEST_F(Comchkcs, CorrectedDataAsksWithMessage18) {
   databufin[0x27] = 0x03;
   databufin[255] = checksum254(databufin);
   comchkcs();
-  EXPECT_EQ(message(), pad(" Data error! Continue? (Y/N)"));
+  EXPECT_EQ(message(), pad(rig::shown(msg::data_error)));
   EXPECT_EQ(databufin[0x27], 0x00);
   EXPECT_EQ(commode, step::take_data);
-  EXPECT_EQ(work, 2);
+  EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(std::string(hellomsg), "  - KAV ORBA40TX -  ");
 }
 
@@ -438,7 +439,7 @@ TEST_F(Comchkcs, RussianLanguageIsTakenWithoutAQuestion) {
   databufin[0x1F] = 0xBA;
   databufin[255] = checksum254(databufin);
   comchkcs();
-  EXPECT_EQ(work, 0);
+  EXPECT_EQ(work, workstate::choosing);
   EXPECT_EQ(charset, 10);
   EXPECT_EQ(menulan, 11);
 }

@@ -15,12 +15,14 @@
 #include "40VK/editor.h"
 #include "40VK/image.h"
 #include "40VK/k40eedi.h"
+#include "40VK/sequence.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
 #include "sim/at24c02_model.h"
 #include "sim/pcf5001_model.h"
 #include "tests/support/edit_script.h"
+#include "tests/support/messages.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
 
@@ -71,7 +73,7 @@ class Commands : public edit_test::EditorTest {
   // Puts the editor's own encoding of the current configuration into the pager.
   void pager_holds_current_configuration() {
     deflt5001warray3();
-    ASSERT_EQ(conv_databufout(), 9);
+    ASSERT_EQ(conv_databufout(), encode::ok);
     std::memcpy(eeprom.memory, databufout, 256);
     std::memcpy(decoder.array[0], warray1, 38);
     std::memcpy(decoder.array[1], warray2, 38);
@@ -96,7 +98,7 @@ class Commands : public edit_test::EditorTest {
 // ---- exit ----
 
 TEST_F(Commands, EscThenLowerCaseYEndsTheProgramEvenFromTheHelloMessage) {
-  script.keys({key::esc}).then([this] { EXPECT_EQ(message(), " Exit? (Y/N)"); });
+  script.keys({key::esc}).then([this] { EXPECT_EQ(message(), rig::shown(msg::exit_question)); });
   script.keys({ch('y')});
   script.first([] { go_to(field::hello_message); });
   run_to_end();
@@ -108,7 +110,7 @@ TEST_F(Commands, AnyOtherAnswerToTheExitQuestionGoesBackToTheField) {
   for (std::uint16_t answer : {ch('n'), key::esc, key::enter, key::f1, ch('1')}) {
     SCOPED_TRACE(answer);
     script.keys({key::esc, answer}).then([this] {
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(message(), menu_line);
       EXPECT_EQ(cursor_column(), 33);  // the PN of address 2, where the user was
       EXPECT_EQ(cursor_row(), 5);
@@ -134,18 +136,19 @@ TEST_F(Commands, WriteShowsOkRightAfterVerifyingAndLeavesTheReadSideAlone) {
   script.keys({key::f1}).then([&, this] {
     rig.adapter.watcher = nullptr;
     // The adapter is released after the outcome is shown.
-    EXPECT_EQ(watcher.seen, (std::vector<std::string>{" Write to pager...", " Verifying...",
-                                                       " Verifying...ok!"}));
-    EXPECT_EQ(message(), " Verifying...ok!");
+    EXPECT_EQ(watcher.seen,
+              (std::vector<std::string>{rig::shown(msg::write_to_pager), rig::shown(msg::verifying),
+                                        rig::shown(msg::verifying, "ok!")}));
+    EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!"));
     EXPECT_EQ(rig.cell(15, 24).attr, message_attr);
     EXPECT_EQ(commode, step::back_to_fields);
-    EXPECT_EQ(work, 2);
+    EXPECT_EQ(work, workstate::command);
     expect_pager_holds_what_was_built();
     EXPECT_TRUE(ReadSide::now() == before);
     EXPECT_TRUE(Config::now() == config);
   });
   script.keys({ch('5')}).then([this] {
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_EQ(cursor_column(), 17);
     EXPECT_EQ(cursor_row(), 5);
@@ -169,7 +172,7 @@ struct StuckDecoder : sim::Pcf5001 {
 void stick_a_one(StuckDecoder& d, int n) {
   initram();
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   const std::uint8_t* w = n == 1 ? warray1 : n == 2 ? warray2 : warray3;
   for (int i = 0; i < 38; ++i)
     if (w[i] == 1) {
@@ -209,7 +212,7 @@ TEST_F(Commands, WriteThatDoesNotReadBackShowsFail) {
       before = ReadSide::now();
     });
     s.keys({key::f1}).then([&, this] {
-      EXPECT_EQ(message(), " Verifying...fail!");
+      EXPECT_EQ(message(), rig::shown(msg::verifying, "fail!"));
       EXPECT_EQ(commode, step::back_to_fields);
       EXPECT_TRUE(ReadSide::now() == before);
     });
@@ -239,14 +242,14 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
       edited = Config::now();
     });
     s.keys({command}).then([&, this] {
-      EXPECT_EQ(message(), " No power supply error!");
+      EXPECT_EQ(message(), rig::shown(msg::no_power));
       EXPECT_EQ(commode, step::no_power);
       EXPECT_TRUE(ReadSide::now() == before);
       EXPECT_EQ(std::memcmp(tempdatabufin, databufout, 256), 0);  // no backup taken
     });
     // The next key, a digit here, only brings back the menu line; it edits nothing.
     s.keys({ch('9')}).then([&, this] {
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(message(), menu_line);
       EXPECT_STREQ(address[1].pn, "1234560");
       EXPECT_TRUE(Config::now() == edited);
@@ -258,7 +261,7 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
     });
     // With the supply back, the edits go to the pager.
     s.keys({key::f1}).then([this] {
-      EXPECT_EQ(message(), " Verifying...ok!");
+      EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!"));
       EXPECT_STREQ(address[1].pn, "1234560");
       expect_pager_holds_what_was_built();
     });
@@ -268,6 +271,43 @@ TEST_F(Commands, WithoutPowerNothingIsTransferredAndTheNextKeyReturnsWithTheEdit
   platform::install(&script, &rig.adapter, &rig.clock);
 }
 
+// ---- the write's result ----
+
+// seq_write keeps a refusal of the build apart from what the transfer found: the refusal comes
+// with its code, and a transfer outcome never carries one.
+TEST_F(Commands, TheWriteTellsARefusalFromATransferOutcome) {
+  struct Case {
+    const char* name;
+    bool power;
+    const char* pn2;         // address 2's number; address 1's is 2004000
+    bool stuck;              // a bit of the EEPROM stuck, so the read-back differs
+    transfer outcome;
+    std::uint8_t refusal;
+  };
+  const Case cases[] = {
+      {"written and read back", true, "2004008", false, transfer::verified, encode::ok},
+      {"read back different", true, "2004008", true, transfer::failed, encode::ok},
+      {"no power, found before the build", false, "2004000", false, transfer::no_power, encode::ok},
+      {"address 2 equal to address 1", true, "2004000", false, transfer::refused,
+       encode::same_address},
+      {"address 2 out of range", true, "2097144", false, transfer::refused, encode::bad_pn + 1},
+      {"frames of addresses 1 and 2 differ", true, "2004005", false, transfer::refused,
+       encode::frames_12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_startvalues();
+    initram();
+    eeprom = sim::At24c02{};
+    if (c.stuck) eeprom.stick(0x30, 0x01, 0x01);  // the hello message's first byte, bit 0
+    rig.adapter.power = c.power;
+    set_pn(1, c.pn2);
+    const Writeresult r = seq_write([](std::uint8_t) {});
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.refusal, c.refusal);
+  }
+}
+
 // ---- refusals for an address ----
 
 struct Refusal {
@@ -275,14 +315,12 @@ struct Refusal {
   int address;  // 0-3
   const char* pn;
   std::uint8_t submode;  // the address that gets the cursor
-  const char* message;
+  std::uint8_t message;  // msg::
 };
 
-const char* const range_message =
-    " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)";
-const char* const same_message = " Same address error!  Please re-enter the address.";
-const char* const frame_message =
-    " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!";
+constexpr std::uint8_t range_message = msg::address_input_error;
+constexpr std::uint8_t same_message = msg::same_address;
+constexpr std::uint8_t frame_message = msg::frames_differ;
 
 const Refusal refusals[] = {
     {"address 3 out of range", 2, "2007664", 2, range_message},
@@ -308,14 +346,14 @@ TEST_P(Refusals, PageOneWithTheMessageThenTheCursorOnTheAddress) {
     go_to(field::message_tone_c);  // page 3: the refusal must bring back page 1
   });
   script.keys({command}).then([&, this] {
-    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(message(), rig::shown(r.message));
     EXPECT_EQ(rig.text(3, 2, 12), "P.1 CAP CODE");
     EXPECT_EQ(commode, step::back_to_fields);
     EXPECT_TRUE(eeprom_untouched());
     EXPECT_TRUE(decoder_untouched());
   });
   script.keys({key::space}).then([&, this] {
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_EQ(mode, field::pn);
     EXPECT_EQ(submode, r.submode);
@@ -342,14 +380,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
   struct Case {
     std::uint16_t command;
-    const char* question;
+    std::uint8_t question;  // msg::
     char answer;
   };
   const Case cases[] = {
-      {key::f1, " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)", 'y'},
-      {key::f1, " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)", 'n'},
-      {key::f3, " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)", 'y'},
-      {key::f3, " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)", 'n'},
+      {key::f1, msg::correct_and_write, 'y'},
+      {key::f1, msg::correct_and_write, 'n'},
+      {key::f3, msg::correct_and_save, 'y'},
+      {key::f3, msg::correct_and_save, 'n'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command == key::f1 ? "F1 " : "F3 ") + c.answer);
@@ -365,10 +403,10 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
       go_to(field::folder_length, 3);
       uncorrected = Config::now();
     });
-    s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), c.question); });
+    s.keys({c.command}).then([&, this] { EXPECT_EQ(message(), rig::shown(c.question)); });
     s.keys({ch(c.answer)}).then([&, this] {
       if (c.answer == 'n') {
-        EXPECT_EQ(work, 0);
+        EXPECT_EQ(work, workstate::choosing);
         EXPECT_EQ(message(), menu_line);
         EXPECT_TRUE(Config::now() == uncorrected);
         for (std::uint8_t b : e.memory) ASSERT_EQ(b, 0);
@@ -379,10 +417,10 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
       EXPECT_EQ(pubbox[15].active, 1);
       EXPECT_EQ(rig.text(49, 21, 2), "02");  // the page is redrawn: folder 14's length
       if (c.command == key::f1) {
-        EXPECT_EQ(message(), " Verifying...ok!");
+        EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!"));
         EXPECT_EQ(std::memcmp(e.memory, databufout, 256), 0);
       } else {
-        EXPECT_EQ(message(), " Save config. to file.  Filename:");
+        EXPECT_EQ(message(), rig::shown(msg::save_filename));
         EXPECT_EQ(commode, step::save_name);
       }
     });
@@ -408,8 +446,8 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
   });
   script.keys({key::f2}).then([&, this] {
     rig.adapter.watcher = nullptr;
-    EXPECT_EQ(watcher.seen, std::vector<std::string>{" Read from pager..."});
-    EXPECT_EQ(work, 0);
+    EXPECT_EQ(watcher.seen, std::vector<std::string>{rig::shown(msg::read_from_pager)});
+    EXPECT_EQ(work, workstate::choosing);
     EXPECT_EQ(message(), menu_line);
     EXPECT_TRUE(Config::now() == written);
     EXPECT_EQ(rig.text(23, 4, 20), "Written to the pager");
@@ -436,7 +474,7 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
     Config config;
     s.first([&] {
       deflt5001warray3();
-      ASSERT_EQ(conv_databufout(), 9);
+      ASSERT_EQ(conv_databufout(), encode::ok);
       std::memcpy(e.memory, databufout, 256);
       std::memcpy(d.array[0], warray1, 38);
       std::memcpy(d.array[1], warray2, 38);
@@ -447,13 +485,13 @@ TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
       config = Config::now();
     });
     s.keys({key::f2}).then([&, this] {
-      EXPECT_EQ(message(), " Checksum error! Continue? (Y/N)");
+      EXPECT_EQ(message(), rig::shown(msg::checksum_error));
       EXPECT_EQ(commode, step::take_data);
       EXPECT_EQ(databufin[0x30], '?');  // already corrected, not yet taken
       EXPECT_TRUE(Config::now() == config);
     });
     s.keys({ch(answer)}).then([&, this] {
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(message(), menu_line);
       if (answer == 'y') {
         EXPECT_EQ(std::string(hellomsg), "? - KAV ORBA40TX -  ");
@@ -477,7 +515,7 @@ TEST_F(Commands, ReadWithAGoodChecksumButACorrectedValueAsksAboutTheData) {
     eeprom.memory[255] = checksum254(image);
   });
   script.keys({key::f2}).then([this] {
-    EXPECT_EQ(message(), " Data error! Continue? (Y/N)");
+    EXPECT_EQ(message(), rig::shown(msg::data_error));
     EXPECT_EQ(databufin[0x21], 43);
   });
   script.keys({ch('y')}).then([this] {
@@ -494,7 +532,7 @@ TEST_F(Commands, WriteThenReadBackGivesTheSameConfiguration) {
     std::memcpy(pubbox[2].title, "Inbox 003", 10);
     written = Config::now();
   });
-  script.keys({key::f1}).then([this] { EXPECT_EQ(message(), " Verifying...ok!"); });
+  script.keys({key::f1}).then([this] { EXPECT_EQ(message(), rig::shown(msg::verifying, "ok!")); });
   script.keys({key::esc, ch('n')}).then([] { initram(); });
   script.keys({key::f2}).then([&, this] {
     EXPECT_EQ(message(), menu_line);

@@ -85,8 +85,10 @@ TEST_F(EditorTest, ToneFieldsTakeHexDigitsInUpperCase) {
     char* item;
     int column, row;
   };
-  const Tone tones[] = {{11, msgtonea, 23, 5}, {12, msgtonec, 23, 6}, {13, powtone, 23, 7},
-                        {24, msgtoneb, 60, 5}, {25, msgtoned, 60, 6}, {26, lowcelltone, 60, 7}};
+  const Tone tones[] = {
+      {field::message_tone_a, msgtonea, 23, 5}, {field::message_tone_c, msgtonec, 23, 6},
+      {field::power_on_tone, powtone, 23, 7},   {field::message_tone_b, msgtoneb, 60, 5},
+      {field::message_tone_d, msgtoned, 60, 6}, {field::low_cell_tone, lowcelltone, 60, 7}};
   for (const Tone& t : tones) {
     script.then([t] { edit_test::go_to(t.mode); }).text("9aBf").then([this, t] {
       EXPECT_STREQ(t.item, "9ABF") << int(t.mode);
@@ -108,14 +110,14 @@ TEST_F(EditorTest, TypedFieldsRefuseEverythingElse) {
   const std::uint16_t controls[] = {key::backspace, key::enter, k::tab, k::home, k::del, k::f5,
                                     0x0000, 0x1C0A};
   const Refusal refusals[] = {
-      {0, {ch('A'), ch('.'), key::space, k::keypad_dot, ch('-')}},
-      {8, {ch('A'), ch(' '), ch('.'), ch('+')}},
-      {11, {ch('g'), ch('G'), ch('Z'), key::space, ch('.'), ch('-')}},
-      {14, {ch('A'), key::space, ch('.')}},
-      {29, {ch('A'), key::space, ch('.')}},
-      {34, {ch('A'), ch('e'), ch('-'), ch('/'), k::keypad_dot, ch(','), 0x352E}},
-      {7, {0x007F, 0x0080, 0x00FF}},
-      {10, {0x007F, 0x0080, 0x00FF}},
+      {field::pn, {ch('A'), ch('.'), key::space, k::keypad_dot, ch('-')}},
+      {field::folder_length, {ch('A'), ch(' '), ch('.'), ch('+')}},
+      {field::message_tone_a, {ch('g'), ch('G'), ch('Z'), key::space, ch('.'), ch('-')}},
+      {field::lcd_hold_time, {ch('A'), key::space, ch('.')}},
+      {field::lcd_contrast_base, {ch('A'), key::space, ch('.')}},
+      {field::channel_frequency, {ch('A'), ch('e'), ch('-'), ch('/'), k::keypad_dot, ch(','), 0x352E}},
+      {field::folder_title, {0x007F, 0x0080, 0x00FF}},
+      {field::hello_message, {0x007F, 0x0080, 0x00FF}},
   };
   for (const Refusal& r : refusals) {
     std::vector<std::uint16_t> all = r.keys;
@@ -133,11 +135,11 @@ TEST_F(EditorTest, TypedFieldsRefuseEverythingElse) {
       const std::string shown = rig.row(row);
       keycode = code;
       setmode_();
-      if (work == 1) setconfig();
+      if (work == workstate::editing) setconfig();
       EXPECT_EQ(std::string(item), before) << "mode " << int(r.mode) << std::hex << " key " << code;
       EXPECT_EQ(rig.row(row), shown) << "mode " << int(r.mode) << std::hex << " key " << code;
       EXPECT_EQ(cursor_column(), column) << "mode " << int(r.mode) << std::hex << " key " << code;
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
     }
   }
 }
@@ -235,7 +237,7 @@ TEST_F(EditorTest, TwoLengthDigitsRunTheFolderCorrection) {
   EXPECT_EQ(pubbox[5].active, 0);
   EXPECT_EQ(pubbox[6].active, 1);
   EXPECT_EQ(rig.text(49, 12, 8), "INACTIVE");  // folder 6
-  EXPECT_EQ((std::pair<int, int>{mode, submode}), (std::pair<int, int>{8, 0}));
+  EXPECT_EQ((std::pair<int, int>{mode, submode}), (std::pair<int, int>{field::folder_length, 0}));
   EXPECT_EQ(cursor_column(), 17);
   EXPECT_EQ(cursor_row(), 6);
 }
@@ -257,32 +259,32 @@ struct ListCase {
 
 TEST_F(EditorTest, WhiteSpaceCyclesEveryListFieldThroughItsTable) {
   const std::vector<ListCase> lists = {
-      {1, 2, &address[2].msgtype, {"PRIVATE", "PUBLIC "}, 49, 6},
-      {2, 0, &address[0].pnenable, {"INACTIVE", "ACTIVE  "}, 17, 7},
-      {3, 1, &address[1].disptypea, {"NUM     ", "ALPHANUM", "TONE    "}, 33, 8},
-      {4, 3, &address[3].disptypeb, {"NUM     ", "ALPHANUM", "TONE    "}, 65, 9},
-      {5, 0, &address[0].disptypec, {"NUM     ", "ALPHANUM", "TONE    "}, 17, 10},
-      {6, 2, &address[2].disptyped, {"NUM     ", "ALPHANUM", "TONE    "}, 49, 11},
-      {15, 0, &alerttime, {"04", "08", "16", "32"}, 23, 9},
-      {16, 0, &syncdelay,
+      {field::message_type, 2, &address[2].msgtype, {"PRIVATE", "PUBLIC "}, 49, 6},
+      {field::active, 0, &address[0].pnenable, {"INACTIVE", "ACTIVE  "}, 17, 7},
+      {field::disp_type_a, 1, &address[1].disptypea, {"NUM     ", "ALPHANUM", "TONE    "}, 33, 8},
+      {field::disp_type_b, 3, &address[3].disptypeb, {"NUM     ", "ALPHANUM", "TONE    "}, 65, 9},
+      {field::disp_type_c, 0, &address[0].disptypec, {"NUM     ", "ALPHANUM", "TONE    "}, 17, 10},
+      {field::disp_type_d, 2, &address[2].disptyped, {"NUM     ", "ALPHANUM", "TONE    "}, 49, 11},
+      {field::alert_time, 0, &alerttime, {"04", "08", "16", "32"}, 23, 9},
+      {field::program_speed, 0, &syncdelay,
        {"High 1   ", "Speed 2  ", "Speed 3  ", "Speed 4  ", "Low 5    ", "Interrupt"}, 23, 10},
-      {17, 0, &numchar, {"0-9,`NL'U`SP'-][", "0-9,ABCDE`SP'   "}, 23, 11},
-      {18, 0, &charset,
+      {field::num_character_set, 0, &numchar, {"0-9,`NL'U`SP'-][", "0-9,ABCDE`SP'   "}, 23, 11},
+      {field::character_set, 0, &charset,
        {"U.S.          ", "GERMANY       ", "SWISS         ", "FRANCE        ",
         "SWEDEN        ", "PORTUGAL      ", "SPAIN         ", "U.K.          ",
         "ITALY         ", "DENMARK/NORWAY", "RUSSIA        "},
        23, 12},
-      {19, 0, &remindalt, {"DISABLE", "ENABLE "}, 23, 13},
-      {20, 0, &urgcalltype, {"A      ", "B      ", "C      ", "D      ", "DISABLE"}, 23, 14},
-      {21, 0, &dateformat, {"DD/MM/YY", "MM/DD/YY"}, 23, 15},
-      {22, 0, &pubcallno, {"VISIBLE  ", "INVISIBLE"}, 23, 16},
-      {23, 0, &pboxmode, {"CONTINUOUS   ", "DISCONTINUOUS"}, 23, 17},
-      {27, 0, &msgdisptime, {"04", "08", "16", "32"}, 60, 9},
-      {28, 0, &lowcelldelay, {"00", "16"}, 60, 10},
-      {30, 0, &baudrate, {"512 ", "1200"}, 60, 12},
-      {31, 0, &autospacing, {"DISABLE", "ENABLE "}, 60, 13},
-      {32, 0, &repeatcall, {"CT INDEPENDENT", "CT DEPENDENT  ", "DISABLE       "}, 60, 14},
-      {33, 0, &menulan,
+      {field::remind_alert, 0, &remindalt, {"DISABLE", "ENABLE "}, 23, 13},
+      {field::urgent_call_type, 0, &urgcalltype, {"A      ", "B      ", "C      ", "D      ", "DISABLE"}, 23, 14},
+      {field::date_format, 0, &dateformat, {"DD/MM/YY", "MM/DD/YY"}, 23, 15},
+      {field::pub_call_number, 0, &pubcallno, {"VISIBLE  ", "INVISIBLE"}, 23, 16},
+      {field::pub_folder_mode, 0, &pboxmode, {"CONTINUOUS   ", "DISCONTINUOUS"}, 23, 17},
+      {field::msg_display_time, 0, &msgdisptime, {"04", "08", "16", "32"}, 60, 9},
+      {field::low_cell_delay, 0, &lowcelldelay, {"00", "16"}, 60, 10},
+      {field::baud_rate, 0, &baudrate, {"512 ", "1200"}, 60, 12},
+      {field::auto_spacing, 0, &autospacing, {"DISABLE", "ENABLE "}, 60, 13},
+      {field::repeat_call_check, 0, &repeatcall, {"CT INDEPENDENT", "CT DEPENDENT  ", "DISABLE       "}, 60, 14},
+      {field::menu_language, 0, &menulan,
        {"ENGLISH   ", "GERMAN    ", "FRENCH    ", "SWEDISH   ", "DANISH    ", "NORWEGIAN ",
         "PORTUGUESE", "SPANISH   ", "ITALIAN   ", "FINNISH   ", "DUTCH     ", "RUSSIAN   "},
        60, 15},
@@ -340,10 +342,10 @@ TEST_F(EditorTest, AValueBeyondItsTableComesBackToRowZero) {
     const char* row0;
     int column, row;
   } cases[] = {
-      {30, &baudrate, 7, "512 ", 60, 12},        {30, &baudrate, 255, "512 ", 60, 12},
-      {3, &address[0].disptypea, 4, "NUM     ", 17, 8},
-      {18, &charset, 11, "U.S.          ", 23, 12},
-      {33, &menulan, 200, "ENGLISH   ", 60, 15},
+      {field::baud_rate, &baudrate, 7, "512 ", 60, 12},        {field::baud_rate, &baudrate, 255, "512 ", 60, 12},
+      {field::disp_type_a, &address[0].disptypea, 4, "NUM     ", 17, 8},
+      {field::character_set, &charset, 11, "U.S.          ", 23, 12},
+      {field::menu_language, &menulan, 200, "ENGLISH   ", 60, 15},
   };
   for (const auto& c : cases) {
     script.then([c] {

@@ -64,7 +64,7 @@ class Navigation : public EditorTest {
     script.keys({k});
     script.then([from, k, to, column, column_after] {
       const char lr = static_cast<char>(column);
-      EXPECT_EQ(work, 0) << name_of(k) << " is a navigation key";
+      EXPECT_EQ(work, workstate::choosing) << name_of(k) << " is a navigation key";
       EXPECT_EQ((Field{mode, submode}), to) << name_of(k) << " from " << from << " with " << lr;
       EXPECT_EQ(modelr, column_after) << name_of(k) << " from " << from << " with " << lr;
       EXPECT_EQ(digit, 0);
@@ -123,21 +123,38 @@ TEST_F(Navigation, PageTwoWrapsInsideABlockAndBetweenBlocks) {
   run();
 }
 
-// Page 3: where Down and Up go with modelr 'L' and 'R', and where Left or Right goes (0: stays).
+// Page 3: where Down and Up go with modelr 'L' and 'R', and where Left or Right goes.
+constexpr std::uint8_t stays = 0;  // as `side`: Left and Right keep the field
 struct Row3 {
   std::uint8_t mode, down_l, down_r, up_l, up_r, side;
 };
 
 constexpr Row3 page3[] = {
-    {10, 11, 24, 23, 23, 0},  {11, 12, 12, 10, 10, 24}, {12, 13, 13, 11, 11, 25},
-    {13, 14, 14, 12, 12, 26}, {14, 15, 27, 13, 26, 0},  {15, 16, 16, 14, 14, 27},
-    {16, 17, 17, 15, 15, 28}, {17, 18, 18, 16, 16, 29}, {18, 19, 19, 17, 17, 30},
-    {19, 20, 20, 18, 18, 31}, {20, 21, 21, 19, 19, 32}, {21, 22, 22, 20, 20, 33},
-    {22, 23, 23, 21, 21, 34}, {23, 10, 10, 22, 34, 0},  {24, 25, 25, 10, 10, 11},
-    {25, 26, 26, 24, 24, 12}, {26, 14, 14, 25, 25, 13}, {27, 28, 28, 14, 14, 15},
-    {28, 29, 29, 27, 27, 16}, {29, 30, 30, 28, 28, 17}, {30, 31, 31, 29, 29, 18},
-    {31, 32, 32, 30, 30, 19}, {32, 33, 33, 31, 31, 20}, {33, 34, 34, 32, 32, 21},
-    {34, 23, 23, 33, 33, 22},
+    {hello_message, message_tone_a, message_tone_b, pub_folder_mode, pub_folder_mode, stays},
+    {message_tone_a, message_tone_c, message_tone_c, hello_message, hello_message, message_tone_b},
+    {message_tone_c, power_on_tone, power_on_tone, message_tone_a, message_tone_a, message_tone_d},
+    {power_on_tone, lcd_hold_time, lcd_hold_time, message_tone_c, message_tone_c, low_cell_tone},
+    {lcd_hold_time, alert_time, msg_display_time, power_on_tone, low_cell_tone, stays},
+    {alert_time, program_speed, program_speed, lcd_hold_time, lcd_hold_time, msg_display_time},
+    {program_speed, num_character_set, num_character_set, alert_time, alert_time, low_cell_delay},
+    {num_character_set, character_set, character_set, program_speed, program_speed, lcd_contrast_base},
+    {character_set, remind_alert, remind_alert, num_character_set, num_character_set, baud_rate},
+    {remind_alert, urgent_call_type, urgent_call_type, character_set, character_set, auto_spacing},
+    {urgent_call_type, date_format, date_format, remind_alert, remind_alert, repeat_call_check},
+    {date_format, pub_call_number, pub_call_number, urgent_call_type, urgent_call_type, menu_language},
+    {pub_call_number, pub_folder_mode, pub_folder_mode, date_format, date_format, channel_frequency},
+    {pub_folder_mode, hello_message, hello_message, pub_call_number, channel_frequency, stays},
+    {message_tone_b, message_tone_d, message_tone_d, hello_message, hello_message, message_tone_a},
+    {message_tone_d, low_cell_tone, low_cell_tone, message_tone_b, message_tone_b, message_tone_c},
+    {low_cell_tone, lcd_hold_time, lcd_hold_time, message_tone_d, message_tone_d, power_on_tone},
+    {msg_display_time, low_cell_delay, low_cell_delay, lcd_hold_time, lcd_hold_time, alert_time},
+    {low_cell_delay, lcd_contrast_base, lcd_contrast_base, msg_display_time, msg_display_time, program_speed},
+    {lcd_contrast_base, baud_rate, baud_rate, low_cell_delay, low_cell_delay, num_character_set},
+    {baud_rate, auto_spacing, auto_spacing, lcd_contrast_base, lcd_contrast_base, character_set},
+    {auto_spacing, repeat_call_check, repeat_call_check, baud_rate, baud_rate, remind_alert},
+    {repeat_call_check, menu_language, menu_language, auto_spacing, auto_spacing, urgent_call_type},
+    {menu_language, channel_frequency, channel_frequency, repeat_call_check, repeat_call_check, date_format},
+    {channel_frequency, pub_folder_mode, pub_folder_mode, menu_language, menu_language, pub_call_number},
 };
 
 TEST_F(Navigation, PageThreeFollowsItsTableInBothColumns) {
@@ -149,10 +166,10 @@ TEST_F(Navigation, PageThreeFollowsItsTableInBothColumns) {
       expect_move(from, key::up, {right ? r.up_r : r.up_l, 0}, column);
       if (r.mode == field::hello_message) continue;  // Left and Right move inside the hello message
       for (std::uint16_t k : {key::left, key::right}) {
-        if (r.side == 0)
+        if (r.side == stays)
           expect_move(from, k, from, column);
         else
-          expect_move(from, k, {r.side, 0}, column, r.side >= 24 ? 'R' : 'L');
+          expect_move(from, k, {r.side, 0}, column, r.side >= field::right ? 'R' : 'L');
       }
     }
   }
@@ -287,7 +304,7 @@ TEST_F(CommandKeys, SetTheFirstStepOfTheirCommand) {
     initram();
     go_to(field::active, 1);
     press(c.k);
-    EXPECT_EQ(work, 2) << std::hex << c.k;
+    EXPECT_EQ(work, workstate::command) << std::hex << c.k;
     EXPECT_EQ(commode, c.commode) << std::hex << c.k;
     EXPECT_EQ(cursor_column(), 33) << "the cursor stays on the field";
     EXPECT_EQ(cursor_row(), 7);
@@ -309,7 +326,7 @@ TEST_F(CommandKeys, WriteAndSaveAskFirstWhenTheFolderLengthsDoNotFit) {
       std::memcpy(pubbox[2].length, s.length2, 2);
       std::memcpy(pubbox[3].length, s.length3, 2);
       press(c.first);
-      EXPECT_EQ(work, 2) << s.what;
+      EXPECT_EQ(work, workstate::command) << s.what;
       EXPECT_EQ(commode, c.second) << s.what;
       // F1 and F3 leave the lengths to the question that follows.
       EXPECT_STREQ(pubbox[2].length, s.length2) << s.what;
@@ -326,7 +343,7 @@ TEST_F(CommandKeys, VariantsOfTheCommandAndCursorKeysEditInstead) {
     initram();
     go_to(field::lcd_contrast_base);
     press(static_cast<std::uint16_t>(k));
-    EXPECT_EQ(work, 1) << std::hex << k;
+    EXPECT_EQ(work, workstate::editing) << std::hex << k;
     EXPECT_EQ(mode, field::lcd_contrast_base) << std::hex << k;
     EXPECT_EQ(commode, step::ask_exit) << std::hex << k;
   }
@@ -368,7 +385,7 @@ TEST_F(LeavingALength, AnOverflowingLengthIsCutBeforeTheCursorMoves) {
   go_to(field::folder_length, 1);
   std::memcpy(pubbox[1].length, "99", 2);  // 1 + 99 fills the slots
   press(key::right);
-  EXPECT_EQ((Field{mode, submode}), (Field{8, 2}));
+  EXPECT_EQ((Field{mode, submode}), (Field{folder_length, 2}));
   EXPECT_STREQ(pubbox[1].length, "99");
   for (int f = 2; f < 16; ++f) EXPECT_EQ(pubbox[f].active, 1) << "folder " << f;
   EXPECT_EQ(cursor_column(), 49);

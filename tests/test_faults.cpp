@@ -40,9 +40,11 @@
 #include "tests/support/edit_script.h"
 #include "tests/support/files.h"
 #include "tests/support/invariants.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/transfer.h"
 
 namespace {
@@ -68,14 +70,14 @@ const char* const command_names[command_count] = {"editor_F1", "editor_F2", "pro
 struct PagerFault {
   const char* name;                  // as --fault names it
   bool sim::Faults::*flag;           // null: a sound pager
-  const char* shown[command_count];  // the message line after each command
+  std::string shown[command_count];  // the message line after each command
 };
 
 // The message lines: e_ the editor's (from column 2), p_ the array programmer's (from column 16).
-const char* const e_power = " No power supply error!";
-const char* const e_ok = " Verifying...ok!";
-const char* const e_fail = " Verifying...fail!";
-const char* const e_checksum = " Checksum error! Continue? (Y/N)";
+const std::string e_power = rig::shown(msg::no_power);
+const std::string e_ok = rig::shown(msg::verifying, "ok!");
+const std::string e_fail = rig::shown(msg::verifying, "fail!");
+const std::string e_checksum = rig::shown(msg::checksum_error);
 const char* const e_menu = menu_line.c_str();  // a read whose data pass every check
 const char* const p_power = "No power supply error!";
 const char* const p_ok = "Verifying...ok!";
@@ -203,7 +205,7 @@ TEST_P(PagerFaults, OutcomeOnTheScreenAndInThePager) {
       EXPECT_EQ(std::memcmp(tempdatabufin, backup, sizeof backup), 0) << "no backup is taken";
     }
   }
-  EXPECT_EQ(work, 0) << "the next key returns to editing";
+  EXPECT_EQ(work, workstate::choosing) << "the next key returns to editing";
   EXPECT_EQ(editor ? rig::editor_message() : rig::programmer_message(),
             editor ? menu_line : programmer_menu);
   EXPECT_EQ(changes.count, 0) << "the next key moves no adapter line";
@@ -305,12 +307,12 @@ struct FileFault {
   const char* file;  // the name typed, relative to the case's directory
   void (*setup)(const fs::path& dir);
   Strike strike;
-  const char* save_shown;  // after F3 (and 'Y' to the overwrite question)
-  const char* load_shown;  // after F4
+  std::string save_shown;  // after F3 (and 'Y' to the overwrite question)
+  std::string load_shown;  // after F4
 };
 
-const char* const save_error = " Saving to file... write file error!";
-const char* const load_error = " Loading file... load file error!";
+const std::string save_error = rig::shown(msg::saving, "write file error!");
+const std::string load_error = rig::shown(msg::loading, "load file error!");
 
 void old_file(const fs::path& p) { write_bytes(p, file_of(old_configuration)); }
 
@@ -362,16 +364,12 @@ struct Seen {
 class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/k40-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
     fs::permissions(dir, fs::perms::all);  // an unprivileged child may write here too
     fault().setup(dir);
   }
   void TearDown() override {
     std::error_code ec;
-    fs::permissions(dir / "RO", fs::perms::all, ec);
-    fs::remove_all(dir, ec);
+    fs::permissions(dir / "RO", fs::perms::all, ec);  // so that the folder can be removed
   }
   const FileFault& fault() const { return file_faults[std::get<0>(GetParam())]; }
   bool save() const { return std::get<1>(GetParam()); }
@@ -440,7 +438,7 @@ class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
       seen.old_taken = Config::now() == now;
     };
     script.then([&] {
-      if (work == 2 && commode == step::overwrite_answer)
+      if (work == workstate::command && commode == step::overwrite_answer)
         script.keys({key::yes}).then(record);
       else
         record();
@@ -452,7 +450,8 @@ class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
     return seen;
   }
 
-  fs::path dir;
+  rig::TempFolder scratch{"k40-faults"};
+  const fs::path dir = scratch.path();
 };
 
 TEST_P(FileFaults, OutcomeOnTheScreenAndTheOldFileIntact) {

@@ -27,6 +27,7 @@
 #include "tests/support/edit_script.h"
 #include "tests/support/files.h"
 #include "tests/support/state.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
 
 namespace {
@@ -46,25 +47,8 @@ const char* const load_prompt = " Load file to config.   Filename:";
 
 // Runs the test inside a fresh directory of its own, since typed names are relative to the
 // current directory.
-class InTempDir {
- public:
-  InTempDir() {
-    char templ[] = "/tmp/k40-file-test-XXXXXX";
-    if (mkdtemp(templ) == nullptr) std::abort();
-    dir_ = templ;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~InTempDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  InTempDir(const InTempDir&) = delete;
-  InTempDir& operator=(const InTempDir&) = delete;
-
- private:
-  fs::path dir_, old_;
+struct InTempDir : rig::InTempFolder {
+  InTempDir() : rig::InTempFolder("k40-file-test") {}
 };
 
 using rig::read_bytes;

@@ -104,7 +104,7 @@ class Image : public rig::RigTest {
 
 TEST_F(Image, DefaultConfigurationGivesTheListedImageAndArrays) {
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
 
   std::uint8_t expected[256] = {};  // carried bytes come from an all-zero databufin
   const std::uint8_t b14_39[] = {0xFF, 0xFC, 0xCF, 0xFC, 0xCC, 0xC0, 0xCC, 0xCC, 0xA0,
@@ -141,7 +141,7 @@ TEST_F(Image, DefaultConfigurationGivesTheListedImageAndArrays) {
 TEST_F(Image, DecodingTheDefaultImageGivesBackTheDefaults) {
   const std::string defaults = describe();
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   built_to_read_side();
   scramble();
   conv_databufin();
@@ -150,7 +150,7 @@ TEST_F(Image, DecodingTheDefaultImageGivesBackTheDefaults) {
 
 TEST_F(Image, DecodeLeavesSpeedAndHeaderItemsAlone) {
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   built_to_read_side();
   databufin[68] = databufin[69] = databufin[70] = 0x11;
   syncdelay = 5;
@@ -188,27 +188,47 @@ TEST_P(Faults, ResultCodeAndNoImageWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, Faults,
     ::testing::Values(
-        FaultCase{"Adr1TooSmall", {"0000007", "2004008", "2004016", "2004024"}, {1, 1, 1, 1}, 0},
-        FaultCase{"Adr1InactiveZero", {"0000000", "2004008", "2004016", "2004024"}, {0, 1, 1, 1}, 0},
-        FaultCase{"Adr2IdleBlock", {"2004000", "2007664", "2004016", "2004024"}, {1, 1, 1, 1}, 1},
-        FaultCase{"Adr2InactiveTooLarge", {"2004000", "9999999", "2004016", "2004024"}, {1, 0, 1, 1}, 1},
-        FaultCase{"Adr3SyncBlock", {"2004000", "2004008", "2045063", "2004024"}, {1, 1, 1, 1}, 2},
-        FaultCase{"Adr4TooLarge", {"2004000", "2004008", "2004016", "2097144"}, {1, 1, 1, 1}, 3},
-        FaultCase{"Adr4InactiveZero", {"2004000", "2004008", "2004016", "0000000"}, {1, 1, 1, 0}, 3},
-        FaultCase{"SameAdr1Adr2", {"2004000", "2004000", "2004016", "2004024"}, {1, 1, 1, 1}, 4},
-        FaultCase{"SameAdr1Adr3", {"2004000", "2004016", "2004000", "2004024"}, {1, 1, 1, 1}, 4},
-        FaultCase{"SameAdr1Adr3Listed", {"2004000", "2004008", "2004000", "2004016"}, {1, 1, 1, 1}, 4},
-        FaultCase{"SameAdr1Adr4", {"2004000", "2004008", "2004016", "2004000"}, {1, 1, 1, 1}, 4},
-        FaultCase{"SameAdr2Adr3", {"2004000", "2004008", "2004008", "2004024"}, {1, 1, 1, 1}, 5},
-        FaultCase{"SameAdr2Adr4", {"2004000", "2004008", "2004016", "2004008"}, {1, 1, 1, 1}, 5},
-        FaultCase{"SameAdr3Adr4", {"2004000", "2004008", "2004016", "2004016"}, {1, 1, 1, 1}, 6},
-        FaultCase{"SameAdr3Adr4OtherFrame", {"2004000", "2004008", "2004021", "2004021"}, {1, 1, 1, 1}, 6},
-        FaultCase{"FramesAdr1Adr2", {"2004000", "2004005", "2004016", "2004024"}, {1, 1, 1, 1}, 7},
-        FaultCase{"FramesAdr3Adr4", {"2004000", "2004008", "2004016", "2004021"}, {1, 1, 1, 1}, 8},
+        FaultCase{"Adr1TooSmall", {"0000007", "2004008", "2004016", "2004024"}, {1, 1, 1, 1},
+                  encode::bad_pn},
+        FaultCase{"Adr1InactiveZero", {"0000000", "2004008", "2004016", "2004024"}, {0, 1, 1, 1},
+                  encode::bad_pn},
+        FaultCase{"Adr2IdleBlock", {"2004000", "2007664", "2004016", "2004024"}, {1, 1, 1, 1},
+                  encode::bad_pn + 1},
+        FaultCase{"Adr2InactiveTooLarge", {"2004000", "9999999", "2004016", "2004024"}, {1, 0, 1, 1},
+                  encode::bad_pn + 1},
+        FaultCase{"Adr3SyncBlock", {"2004000", "2004008", "2045063", "2004024"}, {1, 1, 1, 1},
+                  encode::bad_pn + 2},
+        FaultCase{"Adr4TooLarge", {"2004000", "2004008", "2004016", "2097144"}, {1, 1, 1, 1},
+                  encode::bad_pn + 3},
+        FaultCase{"Adr4InactiveZero", {"2004000", "2004008", "2004016", "0000000"}, {1, 1, 1, 0},
+                  encode::bad_pn + 3},
+        FaultCase{"SameAdr1Adr2", {"2004000", "2004000", "2004016", "2004024"}, {1, 1, 1, 1},
+                  encode::same_address},
+        FaultCase{"SameAdr1Adr3", {"2004000", "2004016", "2004000", "2004024"}, {1, 1, 1, 1},
+                  encode::same_address},
+        FaultCase{"SameAdr1Adr3Listed", {"2004000", "2004008", "2004000", "2004016"}, {1, 1, 1, 1},
+                  encode::same_address},
+        FaultCase{"SameAdr1Adr4", {"2004000", "2004008", "2004016", "2004000"}, {1, 1, 1, 1},
+                  encode::same_address},
+        FaultCase{"SameAdr2Adr3", {"2004000", "2004008", "2004008", "2004024"}, {1, 1, 1, 1},
+                  encode::same_address + 1},
+        FaultCase{"SameAdr2Adr4", {"2004000", "2004008", "2004016", "2004008"}, {1, 1, 1, 1},
+                  encode::same_address + 1},
+        FaultCase{"SameAdr3Adr4", {"2004000", "2004008", "2004016", "2004016"}, {1, 1, 1, 1},
+                  encode::same_address + 2},
+        FaultCase{"SameAdr3Adr4OtherFrame", {"2004000", "2004008", "2004021", "2004021"}, {1, 1, 1, 1},
+                  encode::same_address + 2},
+        FaultCase{"FramesAdr1Adr2", {"2004000", "2004005", "2004016", "2004024"}, {1, 1, 1, 1},
+                  encode::frames_12},
+        FaultCase{"FramesAdr3Adr4", {"2004000", "2004008", "2004016", "2004021"}, {1, 1, 1, 1},
+                  encode::frames_34},
         // The frame rule of a pair comes before the next pair's numbers and before duplicates.
-        FaultCase{"FramesBeforeAdr3Range", {"2004000", "2004005", "0000001", "2004024"}, {1, 1, 1, 1}, 7},
-        FaultCase{"FramesBeforeDuplicates", {"2004000", "2004000", "2004016", "2004021"}, {1, 1, 1, 1}, 8},
-        FaultCase{"Adr2RangeBeforeFrame", {"2004000", "2097150", "2004016", "2004024"}, {1, 1, 1, 1}, 1}),
+        FaultCase{"FramesBeforeAdr3Range", {"2004000", "2004005", "0000001", "2004024"}, {1, 1, 1, 1},
+                  encode::frames_12},
+        FaultCase{"FramesBeforeDuplicates", {"2004000", "2004000", "2004016", "2004021"}, {1, 1, 1, 1},
+                  encode::frames_34},
+        FaultCase{"Adr2RangeBeforeFrame", {"2004000", "2097150", "2004016", "2004024"}, {1, 1, 1, 1},
+                  encode::bad_pn + 1}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 struct PassCase {
@@ -228,7 +248,7 @@ TEST_P(Passes, BuildSucceedsWithThePairFrames) {
     set_pn(a, c.pn[a]);
     address[a].pnenable = c.pnenable[a];
   }
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(bits(warray3, 6), c.frames);
   for (int a = 0; a < 4; ++a) {
     const std::uint8_t* activity = (a < 2 ? warray1 : warray2) + (a % 2 == 0 ? 0 : 19);
@@ -258,7 +278,7 @@ TEST_F(Image, InactiveAddressWithOtherFrameReadsBackInItsPartnersFrame) {
   set_pn(1, "2004013");  // address field of 2004008, frame 5
   address[1].pnenable = 0;
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   built_to_read_side();
   conv_databufin();
   EXPECT_STREQ(address[0].pn, "2004000");
@@ -272,7 +292,7 @@ TEST_F(Image, AddressEntriesOfAllFourAddresses) {
   set_pn(1, "1234575");
   set_pn(2, "0000008");
   set_pn(3, "2097136");
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(bits(warray1, 38), "0100101101011010000" "0100101101011010001");
   EXPECT_EQ(bits(warray2, 38), "0000000000000000001" "0111111111111111110");
   EXPECT_EQ(bits(warray3, 6), "111000");
@@ -282,7 +302,7 @@ TEST_F(Image, AddressEntriesOfAllFourAddresses) {
 
 TEST_F(Image, CarriedBytesAndBitsComeFromDatabufin) {
   for (int i = 0; i < 256; ++i) databufin[i] = static_cast<std::uint8_t>(0xFF - i);
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   for (int i : {0, 5, 13, 26, 27, 32, 40, 44, 47, 71}) EXPECT_EQ(databufout[i], 0xFF - i) << i;
   // Byte 28 = 0xE3: bit 7 carried; byte 30 = 0xE1: bits 7-4; byte 39 = 0xD8: bits 7-3.
   EXPECT_EQ(databufout[28], 0x80 | 0x0E);
@@ -294,7 +314,7 @@ TEST_F(Image, CarriedBytesAndBitsComeFromDatabufin) {
   std::uint8_t with_carried[256];
   mov256(with_carried, databufout);
   std::memset(databufin, 0, sizeof databufin);
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   for (int i = 0; i < 255; ++i) {
     const bool carried = i <= 13 || i == 26 || i == 27 || i == 32 || (i >= 40 && i <= 47) || i == 71 ||
                          i == 28 || i == 30 || i == 39;
@@ -308,7 +328,7 @@ TEST_F(Image, ByteOfAllOnesLeavesWithItsFixedBitsCleared) {
   databufin[34] = 0xFF;
   databufin[39] = 0xFF;
   repeatcall = 2;
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(databufout[39], 0xF8 + 2);
   EXPECT_EQ(databufout[34] & 0x80, 0);
 }
@@ -337,7 +357,7 @@ TEST_F(Image, OptionBitFields) {
   std::memcpy(channelfreq, "439.1 5 ", 9);
   std::memcpy(modelnum, "E0 9A1", 7);
   std::memcpy(msgtoned, "1A2B", 5);
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(databufout[28], 0x40 | 0x30 | 0x08 | 0x01);
   EXPECT_EQ(databufout[29], 255);
   EXPECT_EQ(databufout[30], 0x07);
@@ -353,7 +373,7 @@ TEST_F(Image, OptionBitFields) {
 TEST_F(Image, UrgentCallType) {
   for (std::uint8_t u = 0; u <= 4; ++u) {
     urgcalltype = u;
-    ASSERT_EQ(conv_databufout(), 9);
+    ASSERT_EQ(conv_databufout(), encode::ok);
     EXPECT_EQ(databufout[28] & 0x70, u == 4 ? 0x00 : 0x40 | u << 4) << int(u);
   }
   // Bit 6 clear means "DISABLE" whatever bits 5-4 hold.
@@ -373,19 +393,19 @@ TEST_F(Image, FolderSlotRangesFollowTheActiveFolders) {
   for (int k = 0; k < 5; ++k) set_length(k, 2);
   set_length(5, 10);
   for (int k = 0; k < 16; ++k) pubbox[k].active = k <= 5 ? 0 : 1;
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(hex(databufout, 216, 227), "00 01 02 03 04 05 06 07 08 09 0A 13");
   EXPECT_EQ(databufout[228], 0xFF);
 
   // Made inactive after a build: the first slot byte becomes 0xFF, the last keeps its value.
   pubbox[5].active = 1;
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(databufout[226], 0xFF);
   EXPECT_EQ(databufout[227], 0x13);
 }
 
 TEST_F(Image, DecodedFolders) {
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   built_to_read_side();
   databufin[216] = 0;
   databufin[217] = 99;  // 100 slots
@@ -403,7 +423,7 @@ TEST_F(Image, DecodedFolders) {
 
   // A folder of 100 slots survives the rebuild.
   for (int k = 1; k < 16; ++k) pubbox[k].active = 1;
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(databufout[216], 0);
   EXPECT_EQ(databufout[217], 99);
 }
@@ -417,20 +437,20 @@ TEST_F(Image, CallEndBaudRateAndPassedEntriesOfArray3) {
   for (const auto& c : cases) {
     callend = c.callend;
     warray3[18] = 0x44;  // shows whether the build writes entry 18
-    ASSERT_EQ(conv_databufout(), 9);
+    ASSERT_EQ(conv_databufout(), encode::ok);
     EXPECT_EQ(warray3[17], c.e17) << int(c.callend);
     EXPECT_EQ(warray3[18], c.e18) << int(c.callend);
   }
 
   baudrate = 0;
   recestime = 3;
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(warray3[7], 0);
   EXPECT_EQ(recestime, 2);
   EXPECT_EQ(warray3[9], 1);
   EXPECT_EQ(warray3[10], 0);
   baudrate = 1;
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(warray3[7], 1);
   EXPECT_EQ(recestime, 3);
   EXPECT_EQ(warray3[9], 1);
@@ -438,7 +458,7 @@ TEST_F(Image, CallEndBaudRateAndPassedEntriesOfArray3) {
 
   for (int i = 0; i < 38; ++i) rarray3[i] = 1;
   std::memset(warray3, 0, sizeof warray3);
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   for (int i = 23; i <= 35; ++i) EXPECT_EQ(warray3[i], i == 24 ? 0 : 1) << i;
   for (int i : {11, 12, 20}) EXPECT_EQ(warray3[i], 0) << i;
 }
@@ -611,7 +631,7 @@ TEST_F(RoundTrip, EncodeDecodeEncodeGivesIdenticalBytes) {
   for (int run = 0; run < 400; ++run) {
     random_configuration();
     deflt5001warray3();
-    if (conv_databufout() != 9) continue;  // equal address fields drawn by chance
+    if (conv_databufout() != encode::ok) continue;  // equal address fields drawn by chance
     ++built;
     std::uint8_t image[256], w1[38], w2[38], w3[38];
     mov256(image, databufout);
@@ -626,7 +646,7 @@ TEST_F(RoundTrip, EncodeDecodeEncodeGivesIdenticalBytes) {
     conv_databufin();
     const std::string decoded = describe();
     deflt5001warray3();
-    ASSERT_EQ(conv_databufout(), 9) << decoded;
+    ASSERT_EQ(conv_databufout(), encode::ok) << decoded;
     for (int i = 0; i < 256; ++i) ASSERT_EQ(databufout[i], image[i]) << "run " << run << " byte " << i;
     ASSERT_EQ(bits(warray1, 38), bits(w1, 38)) << "run " << run;
     ASSERT_EQ(bits(warray2, 38), bits(w2, 38)) << "run " << run;

@@ -243,7 +243,7 @@ TEST(P5001Exit, QuestionAndAnswers) {
     } else {
       // Back to editing, the answer not used as a key, the cursor on its bit.
       EXPECT_EQ(t.message(), message_line(menu));
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(bits_of(rarray1) + bits_of(rarray2), zeros + zeros);
       t.expect_cursor(26, 12);
     }
@@ -370,7 +370,7 @@ TEST(P5001Power, NoPowerSendsNothingAndTheNextKeyReturnsToTheBitsAsTheyWere) {
     // the user left them.
     t.script.keys({one}).then([&] {
       t.rig.adapter.watcher = nullptr;
-      EXPECT_EQ(work, 0);
+      EXPECT_EQ(work, workstate::choosing);
       EXPECT_EQ(t.message(), message_line(menu));
       EXPECT_EQ(t.bits_shown(1), edited);
       EXPECT_EQ(bits_of(rarray1), edited);

@@ -10,6 +10,7 @@
 #include "40VK/editor.h"
 #include "40VK/k40eedi.h"
 #include "40VK/screen.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(RigTest, EscThenAnotherKeyReturnsToFieldSelection) {
   rig.press({key::esc});
   rig.type("n");
   start_editor();
-  EXPECT_EQ(work, 0);
+  EXPECT_EQ(work, workstate::choosing);
   EXPECT_EQ(rig.text(2, 24, 5), " [SP]");
   EXPECT_EQ(rig.cursor_column(), 17);
   EXPECT_EQ(rig.cursor_row(), 5);
@@ -112,8 +113,8 @@ TEST_F(RigTest, EscThenAnotherKeyReturnsToFieldSelection) {
 TEST_F(RigTest, EscShowsTheExitQuestionAtOnce) {
   rig.press({key::esc});
   start_editor();
-  EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
-  EXPECT_EQ(work, 2);
+  EXPECT_EQ(rig.text(2, 24, 77), rig::shown(msg::exit_question) + repeat(' ', 65));
+  EXPECT_EQ(work, workstate::command);
   EXPECT_EQ(commode, step::exit_answer);
 }
 
@@ -124,11 +125,11 @@ struct LocateCase {
 
 TEST(Locate, PutsTheCursorOnEveryKindOfField) {
   const LocateCase cases[] = {
-      {0, 0, 0, 17, 5},  {0, 3, 6, 71, 5},   {1, 1, 0, 33, 6},   {6, 3, 4, 65, 11},
-      {7, 0, 8, 25, 5},  {8, 6, 1, 50, 11},  {9, 15, 0, 65, 22}, {7, 12, 0, 17, 20},
-      {10, 0, 19, 42, 4}, {14, 0, 2, 25, 8}, {15, 0, 3, 23, 9},  {23, 0, 5, 23, 17},
-      {24, 0, 3, 63, 5}, {26, 0, 0, 60, 7},  {27, 0, 1, 60, 9},  {28, 0, 1, 60, 10},
-      {29, 0, 1, 61, 11}, {33, 0, 2, 60, 15}, {34, 0, 7, 67, 16},
+      {field::pn, 0, 0, 17, 5},  {field::pn, 3, 6, 71, 5},   {field::message_type, 1, 0, 33, 6},   {field::disp_type_d, 3, 4, 65, 11},
+      {field::folder_title, 0, 8, 25, 5},  {field::folder_length, 6, 1, 50, 11},  {field::folder_active, 15, 0, 65, 22}, {field::folder_title, 12, 0, 17, 20},
+      {field::hello_message, 0, 19, 42, 4}, {field::lcd_hold_time, 0, 2, 25, 8}, {field::alert_time, 0, 3, 23, 9},  {field::pub_folder_mode, 0, 5, 23, 17},
+      {field::message_tone_b, 0, 3, 63, 5}, {field::low_cell_tone, 0, 0, 60, 7},  {field::msg_display_time, 0, 1, 60, 9},  {field::low_cell_delay, 0, 1, 60, 10},
+      {field::lcd_contrast_base, 0, 1, 61, 11}, {field::menu_language, 0, 2, 60, 15}, {field::channel_frequency, 0, 7, 67, 16},
   };
   rig::Rig r;
   for (const auto& c : cases) {
@@ -143,7 +144,7 @@ TEST(Locate, PutsTheCursorOnEveryKindOfField) {
 
 TEST_F(RigTest, DispconfigLeavesTheFirstFieldOfThePage) {
   const struct { std::uint8_t mode, submode, digit, first; } cases[] = {
-      {5, 3, 4, 0}, {9, 13, 1, 7}, {34, 0, 7, 10}, {10, 2, 3, 10}};
+      {field::disp_type_c, 3, 4, field::pn}, {field::folder_active, 13, 1, field::folder_title}, {field::channel_frequency, 0, 7, field::hello_message}, {field::hello_message, 2, 3, field::hello_message}};
   initram();
   for (const auto& c : cases) {
     mode = c.mode;
@@ -198,11 +199,44 @@ TEST_F(RigTest, AShortMessageAfterALongOneLeavesNothingOfIt) {
   dispcommsg(msg::address_input_error);
   EXPECT_EQ(rig.cursor_column(), 77);  // the longest messages end in column 76
   dispcommsg(msg::exit_question);
-  EXPECT_EQ(rig.text(2, 24, 77), " Exit? (Y/N)" + repeat(' ', 65));
+  EXPECT_EQ(rig.text(2, 24, 77), rig::shown(msg::exit_question) + repeat(' ', 65));
   EXPECT_EQ(rig.cell(2, 24).attr, grey);
   EXPECT_EQ(rig.cursor_column(), 14);
   EXPECT_EQ(rig.cursor_row(), 24);
   EXPECT_EQ(platform::screen().attr, typed_attr);
+}
+
+// The one place where the tests hold the messages' texts; every other test names them (msg::).
+TEST(Messages, EveryMessageReadsAsTheEditorSaysIt) {
+  const struct {
+    std::uint8_t m;
+    const char* text;
+  } cases[] = {
+      {msg::exit_question, " Exit? (Y/N)"},
+      {msg::read_from_pager, " Read from pager..."},
+      {msg::write_to_pager, " Write to pager..."},
+      {msg::verifying, " Verifying..."},
+      {msg::checksum_error, " Checksum error! Continue? (Y/N)"},
+      {msg::save_filename, " Save config. to file.  Filename: "},
+      {msg::saving, " Saving to file... "},
+      {msg::file_exists, " File exist! Overwrite? (Y/N)"},
+      {msg::load_filename, " Load file to config.   Filename: "},
+      {msg::loading, " Loading file... "},
+      {msg::address_input_error,
+       " Adr. input err! (Range: 0000008-2007663, 2007672-2045055, 2045064-2097143)"},
+      {msg::same_address, " Same address error!  Please re-enter the address."},
+      {msg::no_power, " No power supply error!"},
+      {msg::frames_differ, " Frames of Adr 1 & 2 must be same!  Frames of Adr 3 & 4 must be same!"},
+      {msg::correct_and_write,
+       " Pub. folder data is input incorrectly! Autocorrect & write to pager? (Y/N)"},
+      {msg::correct_and_save,
+       " Pub. folder data is input incorrectly! Autocorrect & save to file? (Y/N)"},
+      {msg::data_error, " Data error! Continue? (Y/N)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(commsgtext(c.m), nullptr) << int(c.m);
+    EXPECT_STREQ(commsgtext(c.m), c.text) << int(c.m);
+  }
 }
 
 TEST_F(RigTest, MessageNumbersOutsideTheTableBlankTheLine) {

@@ -27,6 +27,7 @@
 #include "tests/support/program.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/transfer.h"
 #include "tests/support/unprivileged.h"
 
@@ -183,16 +184,8 @@ TEST(SimOptions, UsageNamesEveryOptionAndFault) {
 // A scratch directory of its own for each test.
 class TempDir : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          (std::string("k40simopts-") + std::to_string(::getpid()) + "-" + info->test_suite_name() +
-           "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  rig::TempFolder scratch{"k40simopts"};
+  const fs::path dir = scratch.path();
   std::vector<std::string> entries() const {
     std::vector<std::string> v;
     for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
@@ -211,7 +204,7 @@ TEST(FactoryContent, IsExactlyWhatTheEditorsDefaultsEncodeTo) {
   const sim::PagerMemory& m = sim::factory_content();
   initram();
   deflt5001warray3();
-  ASSERT_EQ(conv_databufout(), 9);
+  ASSERT_EQ(conv_databufout(), encode::ok);
   EXPECT_EQ(rig::Bytes(m.begin(), m.begin() + 256), rig::Bytes(databufout, databufout + 256));
   EXPECT_EQ(rig::Bytes(m.begin() + 256, m.begin() + 294), rig::Bytes(warray1, warray1 + 38));
   EXPECT_EQ(rig::Bytes(m.begin() + 294, m.begin() + 332), rig::Bytes(warray2, warray2 + 38));
@@ -399,7 +392,7 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     wr_page(0);
     release_pin();
     reset_5001();
-    for (unsigned n = 1; n <= 3; ++n) wr_array(n);
+    wr_arrays();
     ASSERT_EQ(sim::write_pager_file(path, pager.memory()), "");
   }
   {
@@ -416,7 +409,7 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     rd_page(0);
     release_pin();
     reset_5001();
-    for (unsigned n = 1; n <= 3; ++n) rd_array(n);
+    rd_arrays();
     EXPECT_EQ(std::string(databufin, databufin + 256), std::string(m.begin(), m.begin() + 256));
     EXPECT_EQ(std::string(rarray1, rarray1 + 38), std::string(m.begin() + 256, m.begin() + 294));
     EXPECT_EQ(std::string(rarray2, rarray2 + 38), std::string(m.begin() + 294, m.begin() + 332));

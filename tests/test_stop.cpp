@@ -26,6 +26,7 @@
 #include "sim/pager.h"
 #include "sim/signal_at.h"
 #include "sim/vcd.h"
+#include "tests/support/messages.h"
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
 #include "tests/support/state.h"
@@ -207,7 +208,7 @@ TEST(Stop, ASignalDuringAWriteLeavesTheAdapterAtRestAndNoPartialPage) {
     for (const sim::Violation& v : s.pager.decoder.violations.list())
       EXPECT_EQ(v.kind, sim::Violation::Kind::short_pulse) << v.text;
     if (c.status == 130) {
-      EXPECT_EQ(s.message().rfind(" Verifying...ok!", 0), 0u) << s.message();
+      EXPECT_EQ(s.message().rfind(rig::shown(msg::verifying, "ok!"), 0), 0u) << s.message();
     }
   }
 }
@@ -355,12 +356,14 @@ struct CtrlCCase {
 // question it is no answer.
 TEST(CtrlC, EndsTheProgramAtTheKeyWaitOfEveryState) {
   const std::string menu = " [SP] SELECT  [F1] WR PAGER";
+  const std::string exit_question = rig::shown(msg::exit_question);
+  const std::string written = rig::shown(msg::verifying, "ok!");
   const CtrlCCase cases[] = {
       {"choosing a field", false, {}, " [SP] SELECT"},
       {"in the middle of a pager number", false, {platform::ascii_key('1')}, " [SP] SELECT"},
-      {"at the exit question", false, {key::esc}, " Exit? (Y/N)"},
+      {"at the exit question", false, {key::esc}, exit_question.c_str()},
       {"at the overwrite question", false, {}, nullptr},
-      {"after an outcome", false, {key::f1}, " Verifying...ok!"},
+      {"after an outcome", false, {key::f1}, written.c_str()},
       {"in the array programmer", true, {key::right}, nullptr},
       {"at the array programmer's exit question", true, {key::esc}, nullptr},
   };
@@ -398,7 +401,7 @@ TEST(CtrlC, TypedDuringATransferActsAfterTheOutcome) {
     if (array_programmer) {
       EXPECT_EQ(s.rig.text(16, 15, 15), "Verifying...ok!");
     } else {
-      EXPECT_EQ(s.message().rfind(" Verifying...ok!", 0), 0u) << s.message();
+      EXPECT_EQ(s.message().rfind(rig::shown(msg::verifying, "ok!"), 0), 0u) << s.message();
       EXPECT_EQ(s.pages_written(), 32);
       EXPECT_EQ(s.arrays_written(), 3);
     }

@@ -53,20 +53,14 @@ const Sequence sequences[] = {
     {"ProgrammerWrite",
      [] {
        reset_5001();
-       wr_array(1);
-       wr_array(2);
-       wr_array(3);
-       rd_array(1);
-       rd_array(2);
-       rd_array(3);
+       wr_arrays();
+       rd_arrays();
      },
      0},
     {"ProgrammerRead",
      [] {
        reset_5001();
-       rd_array(1);
-       rd_array(2);
-       rd_array(3);
+       rd_arrays();
      },
      0},
 };

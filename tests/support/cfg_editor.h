@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/rig.h"
 #include "tests/support/script.h"
+#include "tests/support/temp_folder.h"
 
 namespace cfg_test {
 
@@ -29,28 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 using rig::read_bytes;
 using rig::write_bytes;
 
-// A fresh directory of its own as the current directory while it lives: the editor takes the
-// names typed into it relative to the current directory.
-class InTempDir {
- public:
-  InTempDir() {
-    char templ[] = "/tmp/k40-cfg-test-XXXXXX";
-    if (mkdtemp(templ) == nullptr) std::abort();
-    dir_ = templ;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  ~InTempDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  InTempDir(const InTempDir&) = delete;
-  InTempDir& operator=(const InTempDir&) = delete;
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path dir_, old_;
+// A fresh directory of its own as the current directory while it lives.
+struct InTempDir : rig::InTempFolder {
+  InTempDir() : rig::InTempFolder("k40-cfg-test") {}
 };
 
 // What the editor's save gave: the file, or the refusal it showed and the address (0-3) that
@@ -109,7 +91,7 @@ inline Saved editor_load_then_save(const Bytes& file) {
   rig::Script script;
   platform::install(&script, &r.adapter, &r.clock);
   script.keys({key::f4}).text("LOADED.CFG").keys({key::enter}).then([&] {
-    if (commode == step::take_data && work == 2) script.keys({key::yes});
+    if (commode == step::take_data && work == workstate::command) script.keys({key::yes});
     queue_save(script, "SAVED.CFG", saved, &r);
   });
   try {

@@ -185,8 +185,9 @@ std::string screen_fault() {
 }
 
 std::string editor_fault() {
-  if (work != 0 && work != 2) return "work is " + std::to_string(work);
-  if (work == 2 && commode > step::correct_save_answer && commode != step::end)
+  if (work != workstate::choosing && work != workstate::command)
+    return "work is " + std::to_string(work);
+  if (work == workstate::command && commode > step::correct_save_answer && commode != step::end)
     return "commode is " + std::to_string(commode);
   if (mode >= field::count) return "mode is " + std::to_string(mode);
   const int last_sub = field::on_page1(mode) ? 3 : field::on_page2(mode) ? 15 : 0;
@@ -197,7 +198,7 @@ std::string editor_fault() {
   if (modelr != 'L' && modelr != 'R') return "modelr is " + hex(modelr);
   if (filedigit > last_file_position) return "filedigit is " + std::to_string(filedigit);
   if (filename[last_file_position + 1] != '\0') return "the file name has no terminator";
-  if (work == 0) {
+  if (work == workstate::choosing) {
     // The text cursor stands on the selected field.
     platform::Screen& s = platform::screen();
     const int column = s.cursor_column, row = s.cursor_row;
@@ -212,7 +213,8 @@ std::string editor_fault() {
 }
 
 std::string programmer_fault() {
-  if (work != 0 && work != 2) return "work is " + std::to_string(work);
+  if (work != workstate::choosing && work != workstate::command)
+    return "work is " + std::to_string(work);
   if (xmode >= layout::array_bits || ymode > 2)
     return "cursor on bit " + std::to_string(xmode) + " of row " + std::to_string(ymode);
   const std::uint8_t* const arrays[3] = {rarray1, rarray2, rarray3};
@@ -227,7 +229,7 @@ std::string programmer_fault() {
       return "bit " + std::to_string(x) + " of array " + std::to_string(y + 1) + " holds " +
              std::to_string(b) + (shown ? "" : " and is shown as another digit");
     }
-  if (work == 0 &&
+  if (work == workstate::choosing &&
       (s.cursor_column != first_bit_column + xmode || s.cursor_row != first_array_row + ymode))
     return "the cursor is not on its bit";
   return {};

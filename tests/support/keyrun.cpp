@@ -50,7 +50,7 @@ class Feed : public platform::Frontend {
  private:
   bool typed(std::uint16_t k) const {
     if (k == ctrl_c) return false;
-    const bool naming = who_ == Personality::editor && work == 2 &&
+    const bool naming = who_ == Personality::editor && work == workstate::command &&
                         (commode == step::save_name || commode == step::load_name);
     return !(naming && key::character(k) == '/');
   }

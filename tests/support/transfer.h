@@ -29,9 +29,7 @@ inline void read_from_pager() {
 inline void send_and_read_back() {
   seq_send(no_report);
   rd_page(0);
-  rd_array(1);
-  rd_array(2);
-  rd_array(3);
+  rd_arrays();
   release_pin();
 }
 
