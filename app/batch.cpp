@@ -269,7 +269,12 @@ int write_command(const BatchOptions& o) {
   if (r.outcome == transfer::no_power) return no_power();
   if (r.outcome == transfer::refused) return refused_address(r.refusal, "nothing was sent");
   if (r.outcome == transfer::failed) {
-    say("fail!: the pager does not read back what was written (" + report.differs + ")");
+    // A write cycle longer than the speed waits loses pages, so a slower speed is the first
+    // thing to try, as the manual says.
+    const int slowest = speed_row("Low 5");
+    const std::string hint =
+        syncdelay == slowest ? "" : "; try a slower --speed, up to \"" + speed_text(slowest) + "\"";
+    say("fail!: the pager does not read back what was written (" + report.differs + ")" + hint);
     return batch_status::pager_failed;
   }
   say("written and verified");

@@ -494,6 +494,11 @@ TEST_F(Batch, TheProgramSpeedsWriteAndVerify) {
   const Outcome r = run(pager_opts + "--speed 'High 1' --write CFG");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "fail!")) << r.err;
+  // The failure points to the remedy; at the slowest speed there is none left to give.
+  EXPECT_TRUE(contains(r.err, "; try a slower --speed, up to \"Low 5\"\n")) << r.err;
+  const Outcome slowest = run(pager_opts + "--fault slow-write --speed 'Low 5' --write CFG");
+  EXPECT_EQ(slowest.status, 1);
+  EXPECT_FALSE(contains(slowest.err, "slower")) << slowest.err;
 }
 
 TEST_F(Batch, AStopSignalDuringAWriteSaysSoAndKeepsWhatThePagerGot) {
