@@ -36,7 +36,15 @@ constexpr DefaultWire default_wires[] = {
 };
 static_assert(std::size(default_wires) == line_count);
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built piece by piece: g++ 12 at -O2 takes "\"" + std::string(s) for an overlapping copy.
+std::string in_quotes(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  return q;
+}
 
 std::string at_line(const std::string& source, const toml::source_region& where) {
   return source + ":" + std::to_string(where.begin.line);
@@ -51,11 +59,11 @@ std::string read_wire(const std::string& source, const adapter::Line& line, cons
     return here + " is not a table; write " + line.name + " = { pin = \"AD4\" }";
   for (const auto& [key, value] : *t)
     if (key != "pin" && key != "inverted")
-      return here + ": unknown key " + quoted(key.str()) + "; a line takes pin and inverted";
+      return here + ": unknown key " + in_quotes(key.str()) + "; a line takes pin and inverted";
   const auto pin = (*t)["pin"].value<std::string>();
   if (!pin) return here + " has no pin; give it one (pin = \"AD4\")";
   if (!parse_pin(*pin, wire.pin))
-    return here + ": the FT232H has no pin " + quoted(*pin) +
+    return here + ": the FT232H has no pin " + in_quotes(*pin) +
            "; its MPSSE pins are AD0-AD7 and AC0-AC7";
   if (wire.pin.bus == Bus::ad && (engine_pins & wire.pin.mask()) != 0)
     return here + ": " + pin_name(wire.pin) +
@@ -108,7 +116,7 @@ std::string parse_wiring(std::string_view text, const std::string& source, Wirin
       std::string names;
       for (const adapter::Line* l : adapter::lines) names += (names.empty() ? "" : ", ") + std::string(l->name);
       return at_line(source, value.source()) + ": no adapter line is called " +
-             quoted(key.str()) + "; the lines are " + names;
+             in_quotes(key.str()) + "; the lines are " + names;
     }
   }
   Wiring w;
