@@ -75,7 +75,7 @@ Outcome run(const std::vector<std::string>& args, const fs::path& dir, const std
   const fs::path err = out.string() + ".err", in = out.string() + ".in";
   write_text(in, input);
   std::string command = "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(tool.string());
-  for (const std::string& a : args) command += " " + shell_quoted(a);
+  for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
   command += " <" + shell_quoted(in.string()) + " >" + shell_quoted(out.string()) + " 2>" +
              shell_quoted(err.string());
   const int raw = std::system(command.c_str());
@@ -94,7 +94,7 @@ Outcome run_fed(const std::vector<std::string>& args, const fs::path& dir, const
   const fs::path out = fs::temp_directory_path() / ("k40-cfg-out-" + std::to_string(getpid()));
   const fs::path err = out.string() + ".err";
   std::string command = "cd " + shell_quoted(dir.string()) + " && " + feed + " | " + shell_quoted(tool.string());
-  for (const std::string& a : args) command += " " + shell_quoted(a);
+  for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
   command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
   const int raw = std::system(command.c_str());
   Outcome r;
