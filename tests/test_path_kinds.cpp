@@ -160,6 +160,12 @@ const Row rows[] = {
     {"k40eedi-cfg set NAME options.Alert\\ time=20", Kind::fifo, {2, "X is a FIFO, not a regular file"}},
     {"k40eedi-cfg set NAME options.Alert\\ time=20", Kind::folder, {2, "X is a folder, not a regular file"}},
     {"k40eedi-cfg set NAME options.Alert\\ time=20", Kind::unreadable, {2, "cannot read X: Permission denied"}},
+    // The text that import reads: a regular file, or - for the standard input.
+    {"k40eedi-cfg import NAME OUT.CFG", Kind::fifo, {2, "cannot read X: not a regular file; give a text file, or - for the standard input"}},
+    {"k40eedi-cfg import NAME OUT.CFG", Kind::folder, {2, "cannot read X: not a regular file; give a text file, or - for the standard input"}},
+    {"k40eedi-cfg import NAME OUT.CFG", Kind::device, {2, "cannot read NAME: not a regular file; give a text file, or - for the standard input"}},
+    {"k40eedi-cfg import NAME OUT.CFG", Kind::dangling_link, {2, "cannot read X: "}},
+    {"k40eedi-cfg import NAME OUT.CFG", Kind::unreadable, {2, "cannot read X: "}},
     // ---- outputs: each kind exists; what is not a regular file is refused even when forced ----
     {"editor F3 NAME", Kind::fifo, {0, " Saving to file... write file error!"}},
     {"editor F3 NAME", Kind::folder, {0, " Saving to file... write file error!"}},
