@@ -5,14 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/adapter_lines.h"
+#include "tests/support/readme.h"
 
 namespace {
 
@@ -92,27 +91,8 @@ TEST(AdapterLines, RegisterBytesAndLevels) {
   EXPECT_TRUE(adapter::level_in(adapter::sda_in, 0x40));
 }
 
-// The rows of the README's table under "### The adapter's lines", by their cells.
-std::vector<std::vector<std::string>> readme_pin_table() {
-  std::ifstream in(std::filesystem::path(K40_SOURCE_DIR) / "README.md");
-  std::vector<std::vector<std::string>> rows;
-  bool in_section = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("#")) in_section = line == "### The adapter's lines";
-    if (!in_section || !line.starts_with("|") || line.starts_with("|---")) continue;
-    std::vector<std::string> cells;
-    std::istringstream s(line.substr(1));
-    for (std::string cell; std::getline(s, cell, '|');) {
-      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
-      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
-    }
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 TEST(AdapterLines, TheReadmesPinTableAgrees) {
-  const auto rows = readme_pin_table();
+  const auto rows = rig::readme_table("### The adapter's lines");
   ASSERT_FALSE(rows.empty()) << "no table under \"### The adapter's lines\" in README.md";
   ASSERT_EQ(rows[0], (std::vector<std::string>{"pin", "port line", "register bit", "adapter line",
                                                "at rest", "use"}));
