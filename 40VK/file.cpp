@@ -1,7 +1,8 @@
 // The configuration file and the entry of its name on the message line.
 //
 // The file is 370 bytes: the 256-byte image, then decoder arrays 1, 2 and 3 of 38 bytes each.
-// Each routine opens the file by name, moves one byte at a time and closes it again.
+// Each routine opens the file by name, moves one byte at a time and closes it again; the four
+// savefile calls of a save open the one file the platform holds for it (write_file).
 #include "40VK/file.h"
 
 #include <cstdio>
@@ -23,14 +24,10 @@ constexpr int name_column = 36, message_row = 24;
 
 }  // namespace
 
-std::uint8_t fileexist(const char* fnamestartadr) {
-  FileStream* f = file_open(fnamestartadr, "rb");
-  if (f == nullptr) return 0;
-  // A name that opens but cannot be read (a directory) is no file; DOS refuses to open one.
-  const bool readable = file_getc(f) != file_failed;
-  file_close(f);
-  return readable ? 1 : 0;
-}
+// Any entry of the name exists, whatever it is: an unreadable file, a link that leads nowhere, a
+// FIFO (the test never opens it, so it never waits on one). Whether it can be written is the
+// save's business.
+std::uint8_t fileexist(const char* fnamestartadr) { return file_present(fnamestartadr) ? 1 : 0; }
 
 std::uint8_t savefile(const char* fnamestartadr, const std::uint8_t* startadr,
                       const char* openmode, std::uint8_t howmany) {

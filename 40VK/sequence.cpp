@@ -22,25 +22,6 @@ void read_arrays() {
   rd_array(3);
 }
 
-// The file is written under a temporary name beside the file it replaces, with the four parts in
-// their order, and takes that file's name only once all 370 bytes are written. A save that fails
-// midway therefore neither leaves a file cut short nor destroys the file that was there. A name
-// that is a symbolic link stands for the file it points to, so the link stays a link.
-constexpr char temp_suffix[] = ".tmp-k40";
-char targetname[file_path_max];
-char tempname[file_path_max + sizeof temp_suffix];
-
-// Another program may remove the temporary file between two of its four opens; "ab" then starts
-// a new one without the parts before. Only a file of the whole length takes the target's name.
-bool whole_file(const char* name) {
-  FileStream* f = file_open(name, "rb");
-  if (f == nullptr) return false;
-  const bool whole = file_seek(f, layout::file_size - 1) && file_getc(f) >= 0 &&
-                     file_getc(f) == file_end;
-  file_close(f);
-  return whole;
-}
-
 }  // namespace
 
 void backup_read_side() {
@@ -131,32 +112,23 @@ std::uint8_t seq_save(const char* name) {
   return write_file(name) ? 1 : 0;
 }
 
+// The file is written into a new file beside the one it replaces, held open by the platform from
+// its creation to its rename, with the four parts in their order through the four savefile calls
+// of the save; it takes the target's name only once all 370 bytes are written and stored. A save
+// that fails midway therefore neither leaves a file cut short nor destroys the file that was
+// there. A name that is a symbolic link stands for the file it points to, so the link stays.
 bool write_file(const char* name) {
-  if (name[0] == '\0') return false;
-  if (!file_target(name, targetname, sizeof targetname)) return false;
-  const bool exists = fileexist(targetname) == 1;
-  // A file that exists must be one we may write, as overwriting it in place would require.
-  if (exists) {
-    FileStream* f = file_open(targetname, "ab");
-    if (f == nullptr) return false;
-    file_close(f);
-  }
-  const int n = std::snprintf(tempname, sizeof tempname, "%s%s", targetname, temp_suffix);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof tempname) return false;
-  // The new file takes the old one's permissions before any byte goes into it.
-  if (exists && !file_create_like(tempname, targetname)) return false;
+  if (name[0] == '\0' || !file_save_begin(name)) return false;
+  const char* held = file_save_name();
   // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
   constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
-  bool saved = savefile(tempname, databufout, "wb", 0) == 1 &&
-               savefile(tempname, warray1, "ab", bits) == 1 &&
-               savefile(tempname, warray2, "ab", bits) == 1 &&
-               savefile(tempname, warray3, "ab", bits) == 1;
-  if (saved) saved = whole_file(tempname) && file_rename(tempname, targetname);
-  if (!saved) file_remove(tempname);
-  return saved;
-}
-
-void sequence_startvalues() {
-  std::memset(targetname, 0, sizeof targetname);
-  std::memset(tempname, 0, sizeof tempname);
+  const bool written = savefile(held, databufout, "wb", 0) == 1 &&
+                       savefile(held, warray1, "ab", bits) == 1 &&
+                       savefile(held, warray2, "ab", bits) == 1 &&
+                       savefile(held, warray3, "ab", bits) == 1;
+  if (!written) {
+    file_save_abort();
+    return false;
+  }
+  return file_save_commit(layout::file_size);
 }

@@ -47,4 +47,3 @@ std::uint8_t seq_save(const char* name);
 // Writes databufout and warray1-warray3 as the file `name`, whole or not at all; true when saved.
 bool write_file(const char* name);
 
-void sequence_startvalues();

@@ -29,6 +29,7 @@
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
+#include "console/safe_write.h"
 
 namespace k40 {
 
@@ -249,7 +250,9 @@ int take_read_side(const std::string& whose, bool accept, int status, const char
 int load_checked(const std::string& file, bool accept) {
   errno = 0;
   if (seq_load(file.c_str()) != 1) {
-    say("load file error!: cannot read " + file + ": " + std::strerror(errno));
+    const int error = errno;
+    const std::string why = platform::read_refusal(file);
+    say("load file error!: " + (!why.empty() ? why : "cannot read " + file + ": " + std::strerror(error)));
     return batch_status::refused;
   }
   return take_read_side(file, accept, batch_status::refused, "nothing was sent");
@@ -274,8 +277,15 @@ int write_command(const BatchOptions& o) {
 
 int read_command(const BatchOptions& o) {
   const char* file = o.read.c_str();
+  // Any entry at the name exists: a file that cannot be read, a link that leads nowhere, a FIFO.
   if (!o.force && fileexist(file) == 1) {
     say(o.read + " exists; nothing was read. Add --force to replace it");
+    return batch_status::refused;
+  }
+  // What the save would refuse is refused before the pager is read (check_batch_files said so at
+  // the start already; the folder may have changed since).
+  if (const std::string why = platform::save_refusal(o.read); !why.empty()) {
+    say(why + "; nothing was read. Give the name of a file in a folder you may write");
     return batch_status::refused;
   }
   if (interrupted_here()) return interrupted_status;
@@ -289,10 +299,8 @@ int read_command(const BatchOptions& o) {
   if (status >= 0) return status;
   if (const std::uint8_t r = seq_build(); r != encode::ok)
     return refused_address(r, "nothing was saved");
-  errno = 0;
   if (seq_save(file) != 1) {
-    say("write file error!: cannot write " + o.read + ": " +
-        (errno != 0 ? std::strerror(errno) : "the file cannot be replaced"));
+    say("write file error!: cannot write " + o.read + ": " + platform::save_failure());
     return batch_status::refused;
   }
   say("read and saved to " + o.read);
@@ -401,6 +409,20 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
   if (o.force && o.read.empty()) return "--force goes with --read";
   if (!o.speed.empty() && speed_row(o.speed) < 0)
     return "unknown program speed '" + o.speed + "' (the speeds: " + speed_list() + ")";
+  return {};
+}
+
+std::string check_batch_files(const BatchOptions& o) {
+  for (const std::string* input : {&o.write, &o.verify, &o.load}) {
+    if (input->empty() || platform::file_kind(input->c_str()) == platform::FileKind::missing) continue;
+    if (std::string why = platform::read_refusal(*input); !why.empty())
+      return why + "; nothing was done. Give the name of a configuration file";
+  }
+  if (o.read.empty()) return {};
+  if (!o.force && fileexist(o.read.c_str()) == 1)
+    return o.read + " exists; nothing was read. Add --force to replace it";
+  if (std::string why = platform::save_refusal(o.read); !why.empty())
+    return why + "; nothing was read. Give the name of a file in a folder you may write";
   return {};
 }
 

@@ -35,6 +35,13 @@ void add_batch_options(CLI::App& app, BatchOptions& options);
 // "5001" takes none of them). Returns an empty string, else what is wrong.
 std::string check_batch_options(const BatchOptions& options, int argc, char** argv);
 
+// The files of the commands, before the port or the pager is touched: an input (--write,
+// --verify, --load) that exists but is not a regular file, and an output (--read) that the save
+// would refuse (not a regular file, a folder that is missing or may not be written). Returns an
+// empty string, else the line to print after the program's name; the exit status is then
+// batch_status::refused.
+std::string check_batch_files(const BatchOptions& options);
+
 // Runs the batch command on the adapter and clock installed. Progress goes to `err`, rewritten in
 // place on one line when `err` is a terminal, the keys in which a verify differs to `out`, and
 // the result is the last line on `err`. Returns the exit status.

@@ -30,6 +30,7 @@
 #include "app/exit_status.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "console/safe_write.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ std::string reason(int error) { return error != 0 ? std::strerror(error) : "not 
 std::optional<Bytes> read_file(const std::string& name) {
   errno = 0;
   if (name.empty() || seq_load(name.c_str()) != 1) {
-    say("cannot read " + name + ": " + reason(errno));
+    const int error = errno;
+    const std::string why = name.empty() ? "" : platform::read_refusal(name);
+    say(!why.empty() ? why : "cannot read " + name + ": " + reason(error));
     return std::nullopt;
   }
   Bytes file(databufin, databufin + layout::image_size);
@@ -78,15 +81,24 @@ std::optional<Bytes> load(const std::string& name, bool accept) {
   return checks.corrected;
 }
 
-// Writes a built file as the editor's save does: beside the target under a temporary name, then
-// renamed over it.
+// What a save to `name` would refuse, said before anything else is read or built: an entry that
+// is not a regular file, a folder that is missing or may not be written.
+bool refused_output(const std::string& name) {
+  const std::string why = platform::save_refusal(name);
+  if (why.empty()) return false;
+  say(why + "; nothing written");
+  return true;
+}
+
+// Writes a built file as the editor's save does: into a new file beside the target, then renamed
+// over it.
 int save(const std::string& name, const Bytes& file) {
   std::copy_n(file.begin(), layout::image_size, databufout);
   std::uint8_t* arrays[3] = {warray1, warray2, warray3};
   for (int a = 0; a < 3; ++a)
     std::copy_n(file.begin() + layout::file_array1 + a * layout::array_bits, layout::array_bits, arrays[a]);
-  errno = 0;
-  if (!write_file(name.c_str())) return fail("cannot write " + name + ": " + reason(errno) + "; nothing written");
+  if (!write_file(name.c_str()))
+    return fail("cannot write " + name + ": " + platform::save_failure() + "; nothing written");
   return status_ok;
 }
 
@@ -151,10 +163,11 @@ int write_text(const std::string& out, const std::string& text) {
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? status_ok : fail("cannot write the standard output");
   }
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) return fail("cannot write " + out + ": " + reason(errno));
+  platform::SafeWrite f;
+  if (!f.open(out)) return fail("cannot write " + out + ": " + f.why() + "; nothing written");
+  if (std::fwrite(text.data(), 1, text.size(), f.stream()) != text.size() ||
+      !f.commit(static_cast<off_t>(text.size())))
+    return fail("cannot write " + out + ": " + f.why() + "; nothing written");
   return status_ok;
 }
 
@@ -164,6 +177,13 @@ int saved_with_notes(const std::string& name, const cfgtext::Built& built) {
   if (status == status_ok)
     for (const std::string& note : built.notes) say("note: " + note);
   return status;
+}
+
+// Whether two names are one file, by its device and inode (another name, a link, a hard link).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 struct Options {
@@ -197,6 +217,13 @@ int diff(const Options& o) {
 }
 
 int export_text(const Options& o) {
+  if (!o.out.empty() && o.out != "-") {
+    if (same_file(o.out, o.file))
+      return fail(o.out + " is the configuration file being exported; give another name");
+    if (!o.force && fileexist(o.out.c_str()) == 1)
+      return fail(o.out + " exists; --force replaces it");
+    if (refused_output(o.out)) return status_error;
+  }
   const std::optional<Bytes> file = load(o.file, o.accept);
   if (!file) return status_error;
   return write_text(o.out, cfgtext::to_toml(*file));
@@ -205,6 +232,7 @@ int export_text(const Options& o) {
 int import_text(const Options& o) {
   if (!o.force && fileexist(o.file.c_str()) == 1)
     return fail(o.file + " exists; --force replaces it");
+  if (refused_output(o.file)) return status_error;
   const std::optional<std::string> text = read_text(o.text);
   if (!text) return status_error;
   const cfgtext::Built built = cfgtext::from_toml(*text, o.text == "-" ? "stdin" : o.text);
@@ -214,6 +242,7 @@ int import_text(const Options& o) {
 
 int set(const Options& o) {
   const std::optional<Bytes> file = load(o.file, o.accept);
+  if (file && refused_output(o.file)) return status_error;
   if (!file) return status_error;
   const cfgtext::Built built = cfgtext::with_changes(*file, o.file, o.assignments);
   if (!built.ok) return fail(built.error + "; nothing written");
@@ -249,6 +278,7 @@ int main(int argc, char* argv[]) {
   export_cmd->add_option("FILE", o.file, "configuration file")->required();
   export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output");
   export_cmd->add_flag("--accept", o.accept, accept_help);
+  export_cmd->add_flag("--force", o.force, "let -o replace an existing file");
 
   CLI::App* import_cmd = app.add_subcommand("import", "build a configuration file from the text form");
   import_cmd->add_option("TEXT", o.text, "text form (- for the standard input)")->required();

@@ -52,6 +52,10 @@ int main(int argc, char* argv[]) {
     }
   }
   if (options.list_ports) return list_ports();
+  if (const std::string e = k40::check_batch_files(batch); !e.empty()) {
+    std::fprintf(stderr, "%s: %s\n", k40::port_program, e.c_str());
+    return k40::batch_status::refused;
+  }
 
   std::string error;
   auto port = platform::open_parallel_port(options.port, error);

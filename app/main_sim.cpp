@@ -42,6 +42,7 @@ struct Simulation {
   sim::Options options;
   sim::Adapter adapter;
   sim::Pager pager;
+  sim::PagerFile pager_file;  // locked from the start of the run until its save at the end
   platform::RealClock real_clock;
   platform::VirtualClock virtual_clock;
   std::optional<sim::VcdTrace> trace;
@@ -75,7 +76,7 @@ struct Simulation {
       }
     }
     if (!options.pager_file.empty()) {
-      const std::string e = sim::write_pager_file(options.pager_file, pager.memory());
+      const std::string e = pager_file.save(pager.memory());
       if (!e.empty()) {
         std::fprintf(stderr, "k40eedi-sim: %s; the pager's memory of this run is lost.\n",
                      e.c_str());
@@ -123,15 +124,21 @@ int main(int argc, char* argv[]) {
   if (!s.options.pager_file.empty()) {
     bool created = false;
     if (const std::string e =
-            sim::read_pager_file(s.options.pager_file, sim::PagerMemory(memory), memory, created);
+            s.pager_file.open(s.options.pager_file, sim::PagerMemory(memory), memory, created);
         !e.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
-      return k40::batch_status::refused;
+      // A pager file another simulator holds is hardware not to be had; any other is a file error.
+      return s.pager_file.busy() ? k40::batch_status::pager_failed : k40::batch_status::refused;
     }
     if (const std::string w = sim::check_pager_file_writable(s.options.pager_file); !w.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", w.c_str());
       return k40::batch_status::refused;
     }
+  }
+  // The command's files, before the pager is touched.
+  if (const std::string e = k40::check_batch_files(batch); !e.empty()) {
+    std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
+    return k40::batch_status::refused;
   }
   s.pager.load(memory);
   s.pager.attach(s.adapter);

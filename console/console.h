@@ -43,6 +43,7 @@ void cpu_delay_loop(std::uint32_t passes);
 
 // Files: buffered byte streams opened by name, as the DOS stream functions open them ("rb" to
 // read, "wb" to create or truncate, "ab" to append; all binary). At most four are open at once.
+// "rb" opens regular files only: a folder, a FIFO or a device is refused at once, never waited on.
 struct FileStream;
 inline constexpr int file_end = -1;     // file_getc at the end of the file
 inline constexpr int file_failed = -2;  // file_getc when the read itself failed
@@ -51,19 +52,24 @@ int file_getc(FileStream* f);  // the next byte, file_end or file_failed
 bool file_putc(FileStream* f, std::uint8_t byte);
 bool file_seek(FileStream* f, std::uint32_t offset);  // from the start of the file
 bool file_close(FileStream* f);  // false when what was written could not all be stored
-bool file_rename(const char* from, const char* to);  // replaces `to` if it exists
-void file_remove(const char* name);  // a file, never a folder
+
+// Saves: a file replaced whole or not at all (console/safe_write.h). file_save_begin makes a new
+// file beside `name` (beside the file a link `name` points to) and holds it open; file_open of
+// file_save_name() with "wb" or "ab" then hands out that open file, never one found by name, and
+// no other mode opens it. file_save_commit checks that it holds `size` bytes, gives it the old
+// file's permissions and owner, stores it and puts it in the old file's place, the link kept;
+// file_save_abort removes it. Both end the save. False when the file cannot be made or put in
+// place, with errno set.
+bool file_save_begin(const char* name);
+const char* file_save_name();  // the held file's name; empty when no save is open
+bool file_save_commit(std::uint32_t size);
+void file_save_abort();
 
 // Names in folders. The longest path the file layer takes, terminator included.
 inline constexpr std::size_t file_path_max = 4096;
-// True when the folder holds an entry of that name (a symbolic link counts as itself).
+// True when the folder holds an entry of that name, of any kind (a symbolic link counts as
+// itself, whether or not it leads anywhere). Never opens the name, so it never blocks.
 bool file_present(const char* name);
 // The entries of `folder` whose names equal `name` when ASCII letters are compared without regard
 // to case: their number, and the name of the first in `match` (cut to `size` bytes).
 int file_foldmatch(const char* folder, const char* name, char* match, std::size_t size);
-// The file that `name` stands for: `name` itself, or for a symbolic link the file at the end of
-// its chain of links. False when the chain cannot be followed or the result does not fit.
-bool file_target(const char* name, char* target, std::size_t size);
-// Creates `name` empty, with the permission bits of the file `model` and, where the process may
-// set them, its owner and group. False when it cannot be made.
-bool file_create_like(const char* name, const char* model);

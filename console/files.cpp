@@ -1,7 +1,8 @@
 // Files as the DOS stream functions give them, over the C library's streams. The streams live in a
 // small fixed pool, so that opening a file allocates nothing of ours. Below them, the few calls on
 // names and folders that a host file system needs and DOS did not: finding a name whatever its
-// letter case, following symbolic links, and giving a new file the permissions of an old one.
+// letter case, and the save through one held temporary file (console/safe_write.h), whose stream
+// the opens of its name hand out instead of opening anything by name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,23 +14,62 @@
 
 #include "console/console.h"
 #include "console/platform.h"
+#include "console/safe_write.h"
 
 struct FileStream {
   std::FILE* stream = nullptr;
+  bool held = false;  // the save's temporary file: a close keeps it open
 };
 
 namespace {
 FileStream pool[4];
 platform::FileOpenHook open_hook = nullptr;
+// The file being saved, and its stream as file_open hands it out.
+platform::SafeWrite saving;
+FileStream saving_stream;
+
+// A regular file for reading, opened without waiting on a FIFO or a device.
+std::FILE* open_for_reading(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+FileStream* open_saving(const char* openmode) {
+  if (saving_stream.stream != nullptr) return nullptr;  // a save's file is open once at a time
+  std::FILE* f = saving.stream();
+  const bool appending = std::strcmp(openmode, "ab") == 0;
+  if (!appending && std::strcmp(openmode, "wb") != 0) {
+    errno = EACCES;
+    return nullptr;
+  }
+  if (std::fflush(f) != 0) return nullptr;
+  if (!appending && ::ftruncate(saving.fd(), 0) != 0) return nullptr;
+  if (std::fseek(f, 0, appending ? SEEK_END : SEEK_SET) != 0) return nullptr;
+  saving_stream.stream = f;
+  saving_stream.held = true;
+  return &saving_stream;
+}
 }  // namespace
 
 void platform::set_file_open_hook(FileOpenHook hook) { open_hook = hook; }
 
 FileStream* file_open(const char* name, const char* openmode) {
   if (open_hook != nullptr) open_hook(name, openmode);
+  if (saving.is_open() && saving.temp_name() == name) return open_saving(openmode);
   for (FileStream& f : pool) {
     if (f.stream != nullptr) continue;
-    f.stream = std::fopen(name, openmode);
+    f.stream = std::strcmp(openmode, "rb") == 0 ? open_for_reading(name) : std::fopen(name, openmode);
     return f.stream != nullptr ? &f : nullptr;
   }
   return nullptr;
@@ -48,20 +88,42 @@ bool file_seek(FileStream* f, std::uint32_t offset) {
 }
 
 bool file_close(FileStream* f) {
+  if (f->held) {
+    // The save's file stays open for its next part and its commit; what was written is handed
+    // to the system now, so that a full disk shows at this part.
+    const bool stored = std::fflush(f->stream) == 0;
+    f->stream = nullptr;
+    f->held = false;
+    platform::save_step(platform::SaveStep::written, saving.temp_name().c_str(),
+                        saving.target_name().c_str());
+    return stored;
+  }
   const bool stored = std::fclose(f->stream) == 0;
   f->stream = nullptr;
   return stored;
 }
 
-bool file_rename(const char* from, const char* to) { return std::rename(from, to) == 0; }
-
-// A clean-up after a failure: it keeps the error of the call that failed. Files only: std::remove
-// would take an empty folder of that name as well.
-void file_remove(const char* name) {
-  const int failed = errno;
-  ::unlink(name);
-  errno = failed;
+bool file_save_begin(const char* name) {
+  file_save_abort();
+  return saving.open(name);
 }
+
+const char* file_save_name() { return saving.is_open() ? saving.temp_name().c_str() : ""; }
+
+bool file_save_commit(std::uint32_t size) {
+  saving_stream = FileStream{};
+  return saving.commit(static_cast<off_t>(size));
+}
+
+void file_save_abort() {
+  saving_stream = FileStream{};
+  if (saving.is_open())
+    saving.abandon(errno);  // what the failed write left in errno is why the save failed
+  else
+    saving.abort();
+}
+
+std::string platform::save_failure() { return saving.why(); }
 
 bool file_present(const char* name) {
   struct stat st {};
@@ -95,37 +157,3 @@ int file_foldmatch(const char* folder, const char* name, char* match, std::size_
   return found;
 }
 
-bool file_target(const char* name, char* target, std::size_t size) {
-  if (std::strlen(name) >= size) return false;
-  std::strcpy(target, name);
-  char link[file_path_max];
-  for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on a chain of links
-    struct stat st {};
-    if (::lstat(target, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    const ssize_t n = ::readlink(target, link, sizeof link - 1);
-    if (n < 0) return false;
-    link[n] = '\0';
-    // A relative link is read from the folder that holds it.
-    const char* slash = std::strrchr(target, '/');
-    const std::size_t folder = link[0] == '/' || slash == nullptr ? 0 : slash - target + 1;
-    if (folder + static_cast<std::size_t>(n) >= size) return false;
-    std::memcpy(target + folder, link, static_cast<std::size_t>(n) + 1);
-  }
-  return false;  // a loop of links
-}
-
-bool file_create_like(const char* name, const char* model) {
-  struct stat st {};
-  if (::stat(model, &st) != 0) return false;
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // Only a privileged process may give a file away; a member of the old file's group may at
-  // least keep the group.
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    (void)group_kept;  // if not even that, the new file is the process's own
-  }
-  bool made = ::fchmod(fd, st.st_mode & 07777) == 0;
-  if (::close(fd) != 0) made = false;
-  return made;
-}

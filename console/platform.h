@@ -175,7 +175,7 @@ void reset_timer();
 
 // A function that file_open calls with the name and the open mode just before it opens the file,
 // or null (the start value). Tests use it to change the files between two opens, as another
-// program could.
+// program could. The steps of a save have a hook of their own (console/safe_write.h).
 using FileOpenHook = void (*)(const char* name, const char* openmode);
 void set_file_open_hook(FileOpenHook hook);
 

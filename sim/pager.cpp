@@ -2,13 +2,17 @@
 #include "sim/pager.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "console/safe_write.h"
 
 namespace sim {
 
@@ -83,63 +87,54 @@ bool Pager::pin11(std::uint64_t t) {
 
 namespace {
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
 
 std::string os_error(const std::string& what, const std::string& path, int err) {
-  return "cannot " + what + " the pager file " + quoted(path) + ": " + std::strerror(err);
+  return "cannot " + what + " the pager file " + in_quotes(path) + ": " + std::strerror(err);
 }
 
 }  // namespace
 
-std::string read_pager_file(const std::string& path, const PagerMemory& factory,
-                            PagerMemory& memory, bool& created) {
-  created = false;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    const int err = errno;
-    if (err != ENOENT) return os_error("read", path, err);
-    if (std::string e = write_pager_file(path, factory); !e.empty()) return e;
-    memory = factory;
-    created = true;
-    return {};
-  }
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The memory into a save's held file, and the file in place of the old one.
+std::string write_memory(platform::SafeWrite& w, const std::string& path, const PagerMemory& memory,
+                         bool keep_open) {
+  if (!w.is_open() && !w.open(path)) return "cannot write the pager file " + in_quotes(path) + ": " + w.why();
+  if (std::fwrite(memory.data(), 1, memory.size(), w.stream()) != memory.size() ||
+      !w.commit(static_cast<off_t>(memory.size()), keep_open))
+    return "cannot write the pager file " + in_quotes(path) + ": " + w.why();
+  return {};
+}
+
+// The content of the open pager file, read from the descriptor, never again by name.
+std::string read_memory(int fd, const std::string& path, PagerMemory& memory) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return os_error("read", path, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return "the pager file " + quoted(path) + " is not a regular file";
-  }
-  if (st.st_size != static_cast<off_t>(pager_memory_size)) {
-    ::close(fd);
-    return "the pager file " + quoted(path) + " is " + std::to_string(st.st_size) +
+  if (::fstat(fd, &st) != 0) return os_error("read", path, errno);
+  if (st.st_size != static_cast<off_t>(pager_memory_size))
+    return "the pager file " + in_quotes(path) + " is " + std::to_string(st.st_size) +
            " bytes; a pager file has 370 bytes (the 256-byte EEPROM image, then decoder arrays "
            "1, 2 and 3 with one byte per bit). Give another file name to start from the "
            "factory content.";
-  }
   PagerMemory m{};
   std::size_t got = 0;
   while (got < m.size()) {
-    const ssize_t r = ::read(fd, m.data() + got, m.size() - got);
+    const ssize_t r = ::pread(fd, m.data() + got, m.size() - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      const int err = r < 0 ? errno : EIO;
-      ::close(fd);
-      return os_error("read", path, err);
-    }
+    if (r <= 0) return os_error("read", path, r < 0 ? errno : EIO);
     got += static_cast<std::size_t>(r);
   }
-  ::close(fd);
   for (std::size_t i = layout::file_array1; i < m.size(); ++i) {
     if (m[i] > 1) {
       const std::size_t n = (i - layout::file_array1) / layout::array_bits + 1;
       const std::size_t bit = (i - layout::file_array1) % layout::array_bits;
       char value[8];
       std::snprintf(value, sizeof value, "0x%02X", m[i]);
-      return "the pager file " + quoted(path) + " is not a pager file: byte " + std::to_string(i) +
+      return "the pager file " + in_quotes(path) + " is not a pager file: byte " + std::to_string(i) +
              " (bit " + std::to_string(bit) + " of decoder array " + std::to_string(n) + ") is " +
              value + ", but a decoder array holds one bit per byte, 0 or 1";
     }
@@ -148,43 +143,122 @@ std::string read_pager_file(const std::string& path, const PagerMemory& factory,
   return {};
 }
 
-std::string write_pager_file(const std::string& path, const PagerMemory& memory) {
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, 0666);
-  if (fd < 0) return os_error("write", path, errno);
-  // Keep the permissions of the file being replaced.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
-  int err = 0;
-  std::size_t done = 0;
-  while (done < memory.size() && err == 0) {
-    const ssize_t w = ::write(fd, memory.data() + done, memory.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0)
-      err = w < 0 ? errno : EIO;
-    else
-      done += static_cast<std::size_t>(w);
+std::string in_use(const std::string& path) {
+  return "the pager file " + in_quotes(path) +
+         " is in use by another program (a k40eedi-sim on the same pager); wait until it ends, "
+         "or give another file";
+}
+
+}  // namespace
+
+PagerFile::~PagerFile() { close(); }
+
+void PagerFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
+                            PagerMemory& memory, bool& created) {
+  close();
+  created = false;
+  in_use_ = false;
+  path_ = path;
+  if (const std::string why = platform::link_refusal(path); !why.empty())
+    return "cannot write the pager file " + in_quotes(path) + ": " + why;
+  // A few rounds, for a name that another program replaces or creates between our steps.
+  for (int round = 0; round < 20; ++round) {
+    // Without waiting: a FIFO at the name is refused below, never waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      const int err = errno;
+      if (err != ENOENT) return os_error("read", path, err);
+      // A missing file is made with the factory content and locked before it takes the name; the
+      // name is taken only if it is still free, so two programs never both make it.
+      platform::SafeWrite w;
+      if (!w.open(path)) return "cannot write the pager file " + in_quotes(path) + ": " + w.why();
+      if (::flock(w.fd(), LOCK_EX | LOCK_NB) != 0) return os_error("lock", path, errno);
+      w.no_replace();
+      if (std::string e = write_memory(w, path, factory, true); !e.empty()) {
+        if (w.error() == EEXIST) continue;  // another program made it first: take that one
+        return e;
+      }
+      fd_ = w.release();
+      memory = factory;
+      created = true;
+      return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = errno;
+      ::close(fd);
+      return S_ISREG(st.st_mode) || st.st_mode == 0 ? os_error("read", path, err)
+                                                    : "the pager file " + in_quotes(path) + " is not a regular file";
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      in_use_ = err == EWOULDBLOCK;
+      return in_use_ ? in_use(path) : os_error("lock", path, err);
+    }
+    // The lock is on the file opened; the name may hold a newer one by now (another program's
+    // save), which is then the one to lock.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !same_file(named, st)) {
+      ::close(fd);
+      continue;
+    }
+    if (std::string e = read_memory(fd, path, memory); !e.empty()) {
+      ::close(fd);
+      return e;
+    }
+    fd_ = fd;
+    return {};
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return os_error("write", path, err);
-  }
+  in_use_ = true;
+  return in_use(path);
+}
+
+std::string PagerFile::save(const PagerMemory& memory) {
+  platform::SafeWrite w;
+  if (!w.open(path_)) return "cannot write the pager file " + in_quotes(path_) + ": " + w.why();
+  // The new file is locked before it takes the name, the old one released only after.
+  if (::flock(w.fd(), LOCK_EX | LOCK_NB) != 0) return os_error("lock", path_, errno);
+  if (std::string e = write_memory(w, path_, memory, true); !e.empty()) return e;
+  close();
+  fd_ = w.release();
   return {};
+}
+
+std::string read_pager_file(const std::string& path, const PagerMemory& factory,
+                            PagerMemory& memory, bool& created) {
+  PagerFile file;
+  return file.open(path, factory, memory, created);
+}
+
+std::string write_pager_file(const std::string& path, const PagerMemory& memory) {
+  platform::SafeWrite w;
+  return write_memory(w, path, memory, false);
 }
 
 std::string check_pager_file_writable(const std::string& path) {
   // The file is replaced through a new file beside it: its folder must take one, and a file the
   // user has made read-only stays so.
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // A link is replaced where it points.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   for (const std::string& p : {path, folder}) {
     if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) {
       const int err = errno;
       return os_error("write", path, err) +
-             (p == folder ? " (its folder " + quoted(folder) + " cannot be written)" : "") +
+             (p == folder ? " (its folder " + in_quotes(folder) + " cannot be written)" : "") +
              "; the pager's memory would be lost at the end of the run. Make it writable or give "
              "another file";
     }

@@ -67,10 +67,44 @@ class Pager : public Chip {
   bool dropped_out_ = false;
 };
 
-// Reads the pager file. A missing file is created with `factory`, which is then the content.
-// Returns an empty string on success, else a message naming the file and the fault (cannot be
-// read or created, not 370 bytes, a decoder array byte other than 0 or 1); the file is left
-// untouched then. `created` tells whether the file was made.
+// The pager file of a run, locked from the start of the run until the save at its end has
+// replaced it, so that a second program on the same file is refused instead of losing one run's
+// writes. The lock is flock(2) on the file itself: a lock file beside it would be a name that
+// another user of a shared folder could plant. A save replaces the file by a new one (a new
+// inode), so the new file is locked before it takes the name and the old one only released
+// after; a program that opened the old file and got its lock once it was released sees that the
+// name holds another file by then, and tries that one, which is locked. A link given as the name
+// stays a link: the file it points to is the one read, locked and replaced.
+class PagerFile {
+ public:
+  PagerFile() = default;
+  ~PagerFile();
+  PagerFile(const PagerFile&) = delete;
+  PagerFile& operator=(const PagerFile&) = delete;
+
+  // Opens and locks the pager file at `path` and reads it; a missing file is created with
+  // `factory`, which is then the content. Returns an empty string on success, else a message
+  // naming the file and the fault (in use by another program, cannot be read or created, not a
+  // regular file, not 370 bytes, a decoder array byte other than 0 or 1); the file is left
+  // untouched then. `created` tells whether the file was made.
+  std::string open(const std::string& path, const PagerMemory& factory, PagerMemory& memory,
+                   bool& created);
+  // Replaces the file with `memory`, whole or not at all, the new file locked in its turn.
+  // Returns an empty string on success, else a message naming the file and the reason.
+  std::string save(const PagerMemory& memory);
+  // Lets the file go: another program may take it from now on.
+  void close();
+  // Whether the last open failed because another program holds the file's lock.
+  bool busy() const { return in_use_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;  // the locked file
+  bool in_use_ = false;
+};
+
+// A pager file read (and, when missing, created) without keeping it: PagerFile::open, released
+// at once.
 std::string read_pager_file(const std::string& path, const PagerMemory& factory,
                             PagerMemory& memory, bool& created);
 

@@ -1,7 +1,5 @@
 #include "sim/vcd.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 namespace sim {
@@ -37,9 +35,8 @@ constexpr int used_signals = sizeof signals / sizeof signals[0];
 }  // namespace
 
 VcdTrace::VcdTrace(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr)
-    throw std::runtime_error("cannot write the trace file " + path + ": " + std::strerror(errno));
+  if (!out_.open(path)) throw std::runtime_error("cannot write the trace file " + path + ": " + out_.why());
+  file_ = out_.stream();
   std::fputs("$version k40eedi-sim adapter lines $end\n$timescale 100ns $end\n$scope module adapter $end\n",
              file_);
   for (const Signal& s : signals) std::fprintf(file_, "$var wire 1 %c %s $end\n", s.id, s.name);
@@ -122,8 +119,11 @@ bool VcdTrace::close(std::uint64_t t) {
   if (started_ && t > last_ && (t - origin_) / vcd_unit_ns > unit_)
     std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>((t - origin_) / vcd_unit_ns));
   if (std::ferror(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  if (failed_)
+    out_.abort();
+  else if (!out_.commit())
+    failed_ = true;
   return !failed_;
 }
 

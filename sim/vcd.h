@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/safe_write.h"
 #include "sim/adapter.h"
 
 namespace sim {
@@ -29,7 +30,8 @@ inline constexpr std::uint64_t vcd_unit_ns = 100;
 
 class VcdTrace : public Watcher {
  public:
-  // Creates (or truncates) the file and writes the header. Throws std::runtime_error with the
+  // Starts the file and writes the header: the trace goes into a new file beside `path` (the file a
+  // link `path` points to), which replaces it when the trace is closed (console/safe_write.h). Throws std::runtime_error with the
   // file name and the reason when the file cannot be written.
   explicit VcdTrace(const std::string& path);
   ~VcdTrace() override;
@@ -45,7 +47,7 @@ class VcdTrace : public Watcher {
   void sample(std::uint64_t t, std::uint8_t data, std::uint8_t control,
               std::uint8_t status) override;
   // Ends the trace at time t (at least the last change), stops watching the attached adapter
-  // and closes the file. Returns false when the file could not be written completely. The
+  // and puts the file in place. Returns false when the file could not be written completely. The
   // destructor closes at the time of the last change.
   bool close(std::uint64_t t);
 
@@ -56,7 +58,8 @@ class VcdTrace : public Watcher {
   void write_values(std::uint16_t bits, std::uint16_t changed);
 
   std::string path_;
-  std::FILE* file_ = nullptr;
+  platform::SafeWrite out_;
+  std::FILE* file_ = nullptr;  // out_'s stream while the trace is open
   Adapter* adapter_ = nullptr;
   bool started_ = false;
   std::uint64_t origin_ = 0;

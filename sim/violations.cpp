@@ -1,5 +1,7 @@
 #include "sim/violations.h"
 
+#include "console/safe_write.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -62,15 +64,10 @@ std::string violations_report(const Violations& eeprom, const Violations& decode
 std::string write_violations(const std::string& path, const Violations& eeprom,
                              const Violations& decoder, std::uint64_t origin_ns) {
   const std::string text = violations_report(eeprom, decoder, origin_ns);
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr)
-    return "cannot write the violations file '" + path + "': " + std::strerror(errno);
-  int err = 0;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) err = errno != 0 ? errno : EIO;
-  errno = 0;
-  if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (err != 0) return "cannot write the violations file '" + path + "': " + std::strerror(err);
+  platform::SafeWrite f;
+  if (!f.open(path) || std::fwrite(text.data(), 1, text.size(), f.stream()) != text.size() ||
+      !f.commit(static_cast<off_t>(text.size())))
+    return "cannot write the violations file '" + path + "': " + f.why();
   return {};
 }
 

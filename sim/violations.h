@@ -58,7 +58,7 @@ std::string duration_text(std::uint64_t ns);
 std::string violations_report(const Violations& eeprom, const Violations& decoder,
                               std::uint64_t origin_ns = 0);
 
-// Writes violations_report() into the file `path` (created or truncated). Returns an empty
+// Writes violations_report() as the file `path`, whole or not at all (console/safe_write.h). Returns an empty
 // string on success, else a message naming the file and the reason.
 std::string write_violations(const std::string& path, const Violations& eeprom,
                              const Violations& decoder, std::uint64_t origin_ns = 0);

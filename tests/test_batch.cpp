@@ -272,16 +272,13 @@ TEST_F(Batch, DataThatFailsTheChecksIsWrittenOnlyWithAccept) {
   }
 }
 
+// (Names that are not regular files: tests/test_path_kinds.cpp.)
 TEST_F(Batch, AFileThatCannotBeReadIsAFileError) {
-  fs::create_directory(dir / "DIR");
-  for (const char* name : {"MISSING", "DIR"}) {
-    SCOPED_TRACE(name);
-    const Outcome r = run(pager_opts + "--write " + name);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(contains(r.err, std::string("load file error!: cannot read ") + name + ": "))
-        << r.err;
-    EXPECT_EQ(pager(), factory());
-  }
+  const Outcome r = run(pager_opts + "--write MISSING");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "load file error!: cannot read MISSING: No such file or directory"))
+      << r.err;
+  EXPECT_EQ(pager(), factory());
 }
 
 // ---- --read ----
@@ -344,11 +341,13 @@ TEST_F(Batch, AReadOfAFaultyPagerSavesNothing) {
   EXPECT_EQ(fs::file_size(dir / "OUT"), 370u);
 }
 
-TEST_F(Batch, AReadThatCannotBeSavedIsAFileError) {
-  const Outcome r = run(pager_opts + "--read NODIR/OUT");
+// A save that could not be made is refused before the pager is read.
+TEST_F(Batch, AReadThatCannotBeSavedIsRefusedBeforeThePagerIsRead) {
+  const Outcome r = run(pager_opts + "--trace T.vcd --read NODIR/OUT");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(r.err.rfind("k40eedi-sim: ")),
-            "k40eedi-sim: write file error!: cannot write NODIR/OUT: No such file or directory\n");
+  EXPECT_EQ(r.err, "k40eedi-sim: cannot write NODIR/OUT: No such file or directory; nothing was "
+                   "read. Give the name of a file in a folder you may write\n");
+  EXPECT_FALSE(fs::exists(dir / "T.vcd")) << "no line of the adapter moved";
 }
 
 // ---- --verify ----

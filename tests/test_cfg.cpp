@@ -192,7 +192,7 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
       {{"show", "--bogus", "defaults.cfg"}, "k40eedi-cfg: "},
       {{"show", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg: No such file or directory"},
       {{"check", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg"},
-      {{"check", "expected"}, "k40eedi-cfg: cannot read expected: Is a directory"},
+      {{"check", "expected"}, "k40eedi-cfg: expected is a folder, not a regular file"},
       {{"diff", "defaults.cfg", "corrected.cfg"}, "k40eedi-cfg: corrected.cfg: the editor's load would ask \"Data error!"},
       {{"export", "checksum-error.cfg"}, "k40eedi-cfg: checksum-error.cfg: the editor's load would ask"},
   };

@@ -335,25 +335,21 @@ const FileFault file_faults[] = {
      Strike::unprivileged, save_error, menu_line.c_str()},
     {"a folder as the name", "CFG", [](const fs::path& d) { fs::create_directory(d / "CFG"); },
      Strike::none, save_error, load_error},
-    {"a folder where the save's temporary file goes", "CFG",
-     [](const fs::path& d) {
-       old_file(d / "CFG");
-       fs::create_directory(d / "CFG.tmp-k40");
-     },
-     Strike::none, save_error, menu_line.c_str()},
-    // Another program removes the file after the first of the four opens of the load (or of the
-    // save's temporary file).
+    // Another program removes the file after the first of the four opens of the load (or the
+    // save's temporary file after the first of its four parts).
     {"a file that vanishes between two opens", "CFG",
      [](const fs::path& d) { old_file(d / "CFG"); }, Strike::vanish_on_second_open, save_error,
      load_error},
 };
 
-// The name whose second open finds it removed (the load's file, or the save's temporary file),
-// and the opens of it so far.
+// The name whose second open finds it removed (the load's file, or the save's temporary file,
+// whose name has the temporary mark), and the opens of it so far.
 char vanishing[64];
 int vanishing_opens = 0;
 void remove_before_second_open(const char* name, const char*) {
-  if (std::strcmp(name, vanishing) == 0 && ++vanishing_opens == 2) std::remove(name);
+  const bool is_it = vanishing[0] != '\0' ? std::strcmp(name, vanishing) == 0
+                                          : std::strstr(name, ".tmp-k40-") != nullptr;
+  if (is_it && ++vanishing_opens == 2) std::remove(name);
 }
 
 // What the child saw, sent back through a pipe.
@@ -422,7 +418,7 @@ class FileFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {
         }
         break;
       case Strike::vanish_on_second_open:
-        std::snprintf(vanishing, sizeof vanishing, "%s%s", fault().file, save() ? ".tmp-k40" : "");
+        std::snprintf(vanishing, sizeof vanishing, "%s", save() ? "" : fault().file);
         platform::set_file_open_hook(remove_before_second_open);
         break;
     }

@@ -138,14 +138,21 @@ TEST_F(FileRoutines, LoadfileReportsAFileItCannotOpenOrRead) {
   }
 }
 
-TEST_F(FileRoutines, FileexistAnswersForFilesOnly) {
+// "Exists" is an entry in the folder, of any kind and whatever its permissions: the overwrite
+// question and the refusals without --force all rest on it, and it never opens the name.
+TEST_F(FileRoutines, FileexistAnswersForEveryEntryWithoutOpeningIt) {
   write_bytes("EMPTY", {});
   write_bytes("F", pattern(3, 5));
+  write_bytes("UNREADABLE", pattern(3, 6));
+  fs::permissions("UNREADABLE", fs::perms::none);
   fs::create_directory("DIR");
-  EXPECT_EQ(fileexist("F"), 1);
-  EXPECT_EQ(fileexist("EMPTY"), 1);
+  fs::create_symlink("NOWHERE", "DANGLING");
+  ASSERT_EQ(::mkfifo("FIFO", 0600), 0);  // opened, it would wait for a writer
+  for (const char* name : {"F", "EMPTY", "UNREADABLE", "DIR", "DANGLING", "FIFO"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fileexist(name), 1);
+  }
   EXPECT_EQ(fileexist("MISSING"), 0);
-  EXPECT_EQ(fileexist("DIR"), 0);
   EXPECT_EQ(fileexist(""), 0);
 }
 
@@ -368,13 +375,13 @@ TEST_F(FileCommands, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
     const char* link;    // the name typed, a link
     const char* points;  // what the link holds
     const char* target;  // the file that must receive the save, from here
-    bool exists;         // the target is there before the save
+    bool exists;         // the link is there, so the overwrite question comes
   };
   const Case cases[] = {
       {"link to a file in another folder", "LINK1", "data/one.cfg", "data/one.cfg", true},
       {"relative link inside a folder", "SUB/LINK2", "../data/two.cfg", "data/two.cfg", true},
       {"link to a link", "LINK3", "LINK1", "data/one.cfg", true},
-      {"link to a file not yet made", "LINK4", "data/new.cfg", "data/new.cfg", false},
+      {"link to a file not yet made", "LINK4", "data/new.cfg", "data/new.cfg", true},
   };
   fs::create_directory("data");
   fs::create_directory("SUB");

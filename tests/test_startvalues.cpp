@@ -127,12 +127,12 @@ TEST(ProgramStartValues, PutsEveryVariableOfTheCoreBackToItsValueAtProgramStart)
     auto* at = reinterpret_cast<std::uint8_t*>(entry->second + load_offset);
     variables.push_back({demangled(object.name), at, {at, at + object.size}});
   }
-  // The search must have found the variables of every layer, including those in unnamed
-  // namespaces; otherwise it would pass by finding nothing.
+  // The search must have found the variables of every layer; otherwise it would pass by finding
+  // nothing. (Those in unnamed namespaces are found the same way; the core has none just now.)
   std::set<std::string> found;
   for (const Variable& v : variables) found.insert(v.name);
   for (const char* name : {"keycode", "commode", "databufin", "warray3", "syncdelay", "xmode",
-                           "(anonymous namespace)::tempname", "filename", "pubbox"})
+                           "filename", "pubbox"})
     EXPECT_TRUE(found.count(name)) << name << " was not found";
 
   for (Variable& v : variables) std::memset(v.at, 0x5A, v.start.size());

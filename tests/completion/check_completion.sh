@@ -75,7 +75,7 @@ check '5001' k40eedi -- ''
 # k40eedi-cfg: its commands, each command's options, files.
 check 'set|show' k40eedi-cfg s
 check 'check' k40eedi-cfg c
-check '--help|--output|--accept' k40eedi-cfg export P1.CFG --
+check '--help|--force|--output|--accept' k40eedi-cfg export P1.CFG --
 check 'P1.CFG|P2.CFG|PAGERS' k40eedi-cfg export P1.CFG --output P
 check 'P1.CFG|P2.CFG|PAGERS' k40eedi-cfg diff P1.CFG P
 check '--force' k40eedi-cfg import --f

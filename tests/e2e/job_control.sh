@@ -35,7 +35,8 @@ wait_for "[SP] SELECT"
 keys F1
 wait_stops 1
 [ "$(state)" = T ] || fail "the program is not stopped: $(state)"
-at_stop=$(stat -c %s "$work/stop.vcd")
+# The trace is written under a temporary name beside stop.vcd until the run ends.
+at_stop=$(stat -c %s "$work"/stop.vcd.tmp-k40-*)
 ((at_stop * 10 > whole * 9)) || fail "stopped in the middle of the write: trace $at_stop of $whole bytes"
 keys "fg" Enter
 wait_for " Verifying...ok!"
