@@ -13,6 +13,7 @@
 #include "app/batch.h"
 #include "app/port_options.h"
 #include "app/program.h"
+#include "app/series.h"
 #include "app/stop.h"
 #include "console/parport.h"
 #include "console/stop.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
   platform::RealClock clock;
   if (batch.batch()) {
     platform::install(nullptr, port.get(), &clock);
+    batch.series = k40::write_each_command;
     return k40::run_batch(batch, k40::port_program);
   }
   k40::load_at_start(batch);

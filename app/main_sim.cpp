@@ -14,6 +14,7 @@
 
 #include "app/batch.h"
 #include "app/program.h"
+#include "app/series.h"
 #include "app/stop.h"
 #include "console/platform.h"
 #include "console/stop.h"
@@ -168,6 +169,7 @@ int main(int argc, char* argv[]) {
   std::atexit(finish_at_exit);
 
   if (batch.batch()) {
+    batch.series = k40::write_each_command;
     const int status = k40::run_batch(batch, sim::program);
     s.finish();
     return s.failed && status == 0 ? k40::batch_status::refused : status;
