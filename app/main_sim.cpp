@@ -1,6 +1,7 @@
 // k40eedi-sim: the program on a simulated adapter and pager, in the terminal.
 //
 //   k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power] [--trace FILE.vcd] [--fast]
+//               [--pagers FOLDER]
 //               [batch options] [--help] [--version] [--] [5001]
 //
 // The options describe the simulated hardware (sim/options.h); what follows them is the program's
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/batch.h"
 #include "app/program.h"
@@ -20,6 +22,7 @@
 #include "console/stop.h"
 #include "console/terminal.h"
 #include "sim/adapter.h"
+#include "sim/bench.h"
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
@@ -44,6 +47,7 @@ struct Simulation {
   sim::Adapter adapter;
   sim::Pager pager;
   sim::PagerFile pager_file;  // locked from the start of the run until its save at the end
+  sim::Bench bench;           // --pagers: the pagers of a series, one after the other
   platform::RealClock real_clock;
   platform::VirtualClock virtual_clock;
   std::optional<sim::VcdTrace> trace;
@@ -76,6 +80,10 @@ struct Simulation {
         failed = true;
       }
     }
+    if (const std::string e = bench.finish(); !e.empty()) {
+      std::fprintf(stderr, "k40eedi-sim: %s; the pager's memory of this run is lost.\n", e.c_str());
+      failed = true;
+    }
     if (!options.pager_file.empty()) {
       const std::string e = pager_file.save(pager.memory());
       if (!e.empty()) {
@@ -94,6 +102,21 @@ Simulation& simulation() {
 
 void finish_at_exit() { simulation().finish(); }
 
+bool bench_used_up() { return simulation().bench.used_up(); }
+
+// What --pagers and --fault NAME@N need beside them; empty when they fit.
+std::string check_bench_options(const sim::Options& o, const k40::BatchOptions& batch) {
+  if (o.pagers_folder.empty()) {
+    if (!o.pager_faults.empty()) return "--fault NAME@N goes with --pagers";
+    return {};
+  }
+  if (!o.pager_file.empty()) return "give --pager or --pagers, not both";
+  if (batch.write_each.empty()) return "--pagers goes with --write-each";
+  if (o.faults.no_power)
+    return "--no-power is refused with --pagers: no pager of the bench would ever be seen";
+  return {};
+}
+
 constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 
 }  // namespace
@@ -109,6 +132,7 @@ int main(int argc, char* argv[]) {
     std::string e = line->parse(argc, argv, s.options);
     if (e.empty())
       e = k40::check_batch_options(batch, s.options.program_argc(), s.options.program_argv());
+    if (e.empty()) e = check_bench_options(s.options, batch);
     if (!e.empty()) {
       std::fputs(line->usage_error(e).c_str(), stderr);
       return 2;
@@ -141,9 +165,17 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
     return k40::batch_status::refused;
   }
-  s.pager.load(memory);
-  s.pager.attach(s.adapter);
-  s.pager.apply(s.options.faults);
+  const bool on_bench = !s.options.pagers_folder.empty();
+  if (on_bench) {
+    if (const std::string e = s.bench.open(s.options.pagers_folder); !e.empty()) {
+      std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
+      return k40::batch_status::refused;
+    }
+  } else {
+    s.pager.load(memory);
+    s.pager.attach(s.adapter);
+    s.pager.apply(s.options.faults);
+  }
   // For tests: a signal raised at a chosen event of the lines (sim/signal_at.h).
   if (const char* at = std::getenv(signal_at_variable); at != nullptr && *at != '\0') {
     sim::SignalAt when;
@@ -165,6 +197,12 @@ int main(int argc, char* argv[]) {
     }
     s.trace_origin = s.clock().now();
     s.trace->attach(s.adapter);
+  }
+  if (on_bench) {
+    std::vector<sim::Chip*> beside;
+    if (s.trigger) beside.push_back(&*s.trigger);
+    s.bench.attach(s.adapter, s.options.faults, s.options.pager_faults, beside);
+    batch.pagers_used_up = bench_used_up;
   }
   std::atexit(finish_at_exit);
 

@@ -293,6 +293,7 @@ bool one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
   line.push_back(w.result);
   line.push_back(w.reason);
   line.push_back(sent ? sha256_hex(file.data(), file.size()) : "");
+  line.resize(line.size() + 2);  // under the header's record of the template and the list
   s.logged.push_back(csv::line(line));
   if (w.result == result_ok) {
     row.done = true;
