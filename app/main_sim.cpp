@@ -108,6 +108,9 @@ bool bench_used_up() { return simulation().bench.used_up(); }
 std::string check_bench_options(const sim::Options& o, const k40::BatchOptions& batch) {
   if (o.pagers_folder.empty()) {
     if (!o.pager_faults.empty()) return "--fault NAME@N goes with --pagers";
+    if (!batch.write_each.empty())
+      return "--write-each needs --pagers FOLDER here: the one simulated pager of --pager is "
+             "never removed, so a series would not get past its first row";
     return {};
   }
   if (!o.pager_file.empty()) return "give --pager or --pagers, not both";

@@ -104,6 +104,17 @@ class Series : public ::testing::Test {
   rig::Outcome run(const std::string& args) { return rig::run_program(dir, "k40eedi-sim", args); }
 };
 
+// The pager files of a bench: `count` factory pagers, P01.BIN, P02.BIN, ...
+fs::path bench(const fs::path& dir, const std::string& name, int count, const fs::path& pager) {
+  fs::create_directory(dir / name);
+  for (int i = 1; i <= count; ++i) {
+    char file[16];
+    std::snprintf(file, sizeof file, "P%02d.BIN", i);
+    fs::copy_file(pager, dir / name / file);
+  }
+  return dir / name;
+}
+
 // Rows the template takes: the factory pager's addresses are 2004000-2004024, one per frame.
 const char* const good_rows = "1004000,\n1004008,100\n";
 
@@ -127,32 +138,22 @@ TEST_F(Series, ARefusedRowStopsTheStartNamingItsLineAndNoPagerIsTouched) {
       {"text that is no CSV", "address.1.PN\n\"1004000\n", "L.csv line 2: a quoted field is not closed"},
       {"a header alone", "address.1.PN\n", "L.csv has no rows"},
   };
-  const std::vector<std::uint8_t> pager = rig::read_bytes(dir / "T.BIN");
+  const fs::path pagers = bench(dir, "B", 1, dir / "T.BIN");
+  const std::vector<std::uint8_t> pager = rig::read_bytes(pagers / "P01.BIN");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     spit(dir / "L.csv", c.list);
-    const rig::Outcome r = run("--fast --pager T.BIN --write-each T.CFG --units L.csv --log G.csv");
+    const rig::Outcome r = run("--fast --pagers B --write-each T.CFG --units L.csv --log G.csv");
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "k40eedi-sim: " + c.says)) << r.err;
     EXPECT_TRUE(contains(r.err, "no pager was touched")) << r.err;
     EXPECT_FALSE(contains(r.err, "connect the pager")) << r.err;
     EXPECT_FALSE(fs::exists(dir / "G.csv"));
-    EXPECT_EQ(rig::read_bytes(dir / "T.BIN"), pager);
+    EXPECT_EQ(rig::read_bytes(pagers / "P01.BIN"), pager);
   }
 }
 
 // ---- the loop on the bench ----
-
-// The pager files of a bench: `count` factory pagers, P01.BIN, P02.BIN, ...
-fs::path bench(const fs::path& dir, const std::string& name, int count, const fs::path& pager) {
-  fs::create_directory(dir / name);
-  for (int i = 1; i <= count; ++i) {
-    char file[16];
-    std::snprintf(file, sizeof file, "P%02d.BIN", i);
-    fs::copy_file(pager, dir / name / file);
-  }
-  return dir / name;
-}
 
 // A list of `rows` addresses for address 1, one per row, in the template's frame.
 std::string address_list(int rows) {
@@ -327,10 +328,31 @@ TEST_F(Series, AKilledRunLeavesItsLogWhole) {
   for (const csv::Record& line : log) EXPECT_EQ(line.fields.size(), log[0].fields.size());
 }
 
+TEST_F(Series, TheBenchOptionsGoTogether) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(1));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--fast --pager T.BIN" + series, "--write-each needs --pagers FOLDER here"},
+      {"--fast --pagers B --pager T.BIN" + series, "give --pager or --pagers, not both"},
+      {"--fast --pagers B --write T.CFG", "--pagers goes with --write-each"},
+      {"--fast --pagers B --no-power" + series, "--no-power is refused with --pagers"},
+      {"--fast --fault stuck-bits@2 --write T.CFG", "--fault NAME@N goes with --pagers"},
+  };
+  for (const auto& [args, says] : cases) {
+    SCOPED_TRACE(args);
+    const rig::Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: " + says)) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "G.csv"));
+  }
+}
+
 TEST_F(Series, AnExistingLogIsKeptUnlessResumed) {
   spit(dir / "L.csv", std::string("address.1.PN,options.LCD hold time\n") + good_rows);
   spit(dir / "G.csv", "someone's record\n");
-  const rig::Outcome r = run("--fast --pager T.BIN --write-each T.CFG --units L.csv --log G.csv");
+  bench(dir, "B", 1, dir / "T.BIN");
+  const rig::Outcome r = run("--fast --pagers B --write-each T.CFG --units L.csv --log G.csv");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, "G.csv exists; no pager was touched. Add --resume")) << r.err;
   EXPECT_EQ(slurp(dir / "G.csv"), "someone's record\n");
