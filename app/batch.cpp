@@ -389,6 +389,11 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
                  "recorded in --log")
       ->type_name("FILE")
       ->group(group);
+  app.add_option("--read-each", options.read_each,
+                 "read a series of pagers, one after the other, each saved\n"
+                 "as FOLDER/NNN.CFG and recorded in --log")
+      ->type_name("FOLDER")
+      ->group(group);
   app.add_option("--units", options.units,
                  "the series' list (CSV): a header of keys as k40eedi-cfg\n"
                  "names them, one row of values per pager")
@@ -424,21 +429,23 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
 
 std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
   const int commands = !o.write.empty() + !o.read.empty() + !o.verify.empty() + !o.load.empty() +
-                       !o.write_each.empty();
-  if (commands > 1) return "give only one of --write, --read, --verify, --write-each and --load";
+                       !o.write_each.empty() + !o.read_each.empty();
+  if (commands > 1)
+    return "give only one of --write, --read, --verify, --write-each, --read-each and --load";
   if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
-    return "--write, --read, --verify, --write-each and --load are for the pager editor, not the "
-           "array programmer (5001)";
+    return "--write, --read, --verify, --write-each, --read-each and --load are for the pager "
+           "editor, not the array programmer (5001)";
   if (!o.write_each.empty() && (o.units.empty() || o.log.empty()))
     return "--write-each needs --units LIST.csv and --log LOG.csv";
+  if (!o.read_each.empty() && o.log.empty()) return "--read-each needs --log LOG.csv";
   if (o.write_each.empty()) {
     if (!o.units.empty()) return "--units goes with --write-each";
-    if (!o.log.empty()) return "--log goes with --write-each";
+    if (!o.log.empty() && o.read_each.empty()) return "--log goes with --write-each or --read-each";
     if (o.resume) return "--resume goes with --write-each";
   }
   if (!o.batch()) {
-    if (o.accept) return "--accept goes with --write, --read, --verify or --write-each";
-    if (!o.speed.empty()) return "--speed goes with --write, --read, --verify or --write-each";
+    if (o.accept) return "--accept goes with --write, --read, --verify or a series";
+    if (!o.speed.empty()) return "--speed goes with --write, --read, --verify or a series";
   }
   if (o.force && o.read.empty()) return "--force goes with --read";
   if (!o.speed.empty() && speed_row(o.speed) < 0)
@@ -491,7 +498,7 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
       status = read_command(o);
     else if (!o.verify.empty())
       status = verify_command(o);
-    else if (!o.write_each.empty() && o.series != nullptr)
+    else if ((!o.write_each.empty() || !o.read_each.empty()) && o.series != nullptr)
       status = o.series(o);
     reset_5001();
     return status;
@@ -515,6 +522,19 @@ namespace batch_steps {
 void say(const std::string& line) { k40::say(line); }
 int load_checked(const std::string& file, bool accept) { return k40::load_checked(file, accept); }
 Written write_configuration() { return written_and_said(); }
+Written read_configuration(bool accept) {
+  report.doing = "read";
+  report.on_interrupt = interrupt_read;
+  if (seq_read(stage_shown) == transfer::no_power) {
+    report.on_interrupt = interrupt_after;
+    return {no_power(), "no power", message_text(msg::no_power)};
+  }
+  report.on_interrupt = interrupt_after;
+  const int status = take_read_side("the pager's data", accept, batch_status::pager_failed,
+                                    "nothing was saved");
+  if (status >= 0) return {status, "fail", "the pager's data fail the checks"};
+  return {batch_status::done, "ok", "read"};
+}
 bool interrupted_here() { return k40::interrupted_here(); }
 void on_interrupt(const char* told) { report.on_interrupt = told; }
 }  // namespace batch_steps

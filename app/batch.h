@@ -17,6 +17,7 @@ struct BatchOptions {
   // row of `units`, each pager recorded in `log`; `resume` goes on from the log.
   std::string write_each, units, log;
   bool resume = false;
+  std::string read_each;  // a folder: each pager connected read and saved there as NNN.CFG
   // The series command, which the programs give (it lives above this library), and, for the
   // simulated bench, whether the bench has no more pagers to connect.
   int (*series)(const BatchOptions&) = nullptr;
@@ -26,7 +27,8 @@ struct BatchOptions {
   bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
   bool force = false;   // --read may replace an existing file
   bool batch() const {
-    return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty();
+    return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty() ||
+           !read_each.empty();
   }
 };
 
@@ -76,6 +78,9 @@ struct Written {
 };
 // The configuration written and read back, as --write does it, with its progress and its line.
 Written write_configuration();
+// The pager read into the configuration with the checks of --read (its refusals unless
+// `accept`), its progress and, for a pager that is not taken, its line; result "ok" when taken.
+Written read_configuration(bool accept);
 // Whether SIGINT has come (told once), and what it is told to lead to from now on.
 bool interrupted_here();
 void on_interrupt(const char* told);

@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
   platform::RealClock clock;
   if (batch.batch()) {
     platform::install(nullptr, port.get(), &clock);
-    batch.series = k40::write_each_command;
+    batch.series = k40::series_command;
     return k40::run_batch(batch, k40::port_program);
   }
   k40::load_at_start(batch);

@@ -108,13 +108,14 @@ bool bench_used_up() { return simulation().bench.used_up(); }
 std::string check_bench_options(const sim::Options& o, const k40::BatchOptions& batch) {
   if (o.pagers_folder.empty()) {
     if (!o.pager_faults.empty()) return "--fault NAME@N goes with --pagers";
-    if (!batch.write_each.empty())
-      return "--write-each needs --pagers FOLDER here: the one simulated pager of --pager is "
-             "never removed, so a series would not get past its first row";
+    if (!batch.write_each.empty() || !batch.read_each.empty())
+      return "a series needs --pagers FOLDER here: the one simulated pager of --pager is "
+             "never removed, so a series would not get past its first pager";
     return {};
   }
   if (!o.pager_file.empty()) return "give --pager or --pagers, not both";
-  if (batch.write_each.empty()) return "--pagers goes with --write-each";
+  if (batch.write_each.empty() && batch.read_each.empty())
+    return "--pagers goes with --write-each or --read-each";
   if (o.faults.no_power)
     return "--no-power is refused with --pagers: no pager of the bench would ever be seen";
   return {};
@@ -210,7 +211,7 @@ int main(int argc, char* argv[]) {
   std::atexit(finish_at_exit);
 
   if (batch.batch()) {
-    batch.series = k40::write_each_command;
+    batch.series = k40::series_command;
     const int status = k40::run_batch(batch, sim::program);
     s.finish();
     return s.failed && status == 0 ? k40::batch_status::refused : status;

@@ -4,7 +4,13 @@
 // every pager but the one under way.
 #include "app/series.h"
 
+#include <dirent.h>
 #include <nettle/sha2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstdint>
 #include <ctime>
@@ -16,8 +22,10 @@
 
 #include "40VK/command.h"
 #include "40VK/config.h"
+#include "40VK/editor.h"
 #include "40VK/file.h"
 #include "40VK/image.h"
+#include "40VK/layout.h"
 #include "40VK/sequence.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
@@ -312,7 +320,125 @@ int end_of_series(const Series& s, int status) {
   return s.left() == 0 ? batch_status::done : batch_status::pager_failed;
 }
 
+// ---- reading ----
+
+constexpr int number_digits = 3;  // FOLDER/NNN.CFG
+constexpr char saved_extension[] = ".CFG";
+
+// The highest NNN of the folder's NNN.CFG files, letter case aside; 0 for none, -1 when the folder
+// cannot be read.
+int highest_number(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return -1;
+  int highest = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != number_digits + 4) continue;
+    if (name.substr(0, number_digits).find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string ext = name.substr(number_digits);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext != saved_extension) continue;
+    highest = std::max(highest, std::atoi(name.substr(0, number_digits).c_str()));
+  }
+  ::closedir(d);
+  return highest;
+}
+
+std::string numbered(const std::string& folder, int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%0*d%s", number_digits, n, saved_extension);
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
 }  // namespace
+
+int series_command(const BatchOptions& o) {
+  return !o.read_each.empty() ? read_each_command(o) : write_each_command(o);
+}
+
+int read_each_command(const BatchOptions& o) {
+  int number = highest_number(o.read_each);
+  if (number < 0) {
+    say("cannot read the folder " + o.read_each +
+        "; no pager was touched. Give a folder for the pagers' files");
+    return batch_status::refused;
+  }
+  if (fileexist(o.log.c_str()) == 1) {
+    say(o.log + " exists; no pager was touched. Give a new name for --log");
+    return batch_status::refused;
+  }
+  Series s;
+  std::vector<std::string> header = {column_time, "pager", "file"};
+  for (int a = 1; a <= 4; ++a) header.push_back("address." + std::to_string(a) + ".PN");
+  for (const char* c : {column_result, column_reason, "sha256 read"}) header.emplace_back(c);
+  s.header = csv::line(header);
+  if (!write_log(o, s)) return batch_status::refused;
+  const std::uint8_t speed = syncdelay;
+  int connected = 0;
+  auto summary = [&s](int status) {
+    say("series: " + std::to_string(s.done) + " read, " + std::to_string(s.failed) + " failed");
+    if (status >= 0) return status;
+    return s.failed == 0 ? batch_status::done : batch_status::pager_failed;
+  };
+  for (;;) {
+    batch_steps::on_interrupt(interrupt_waiting);
+    say("connect the next pager (" + std::to_string(s.done) + " read so far)");
+    const Power p = wait_power(true, o);
+    if (p == Power::interrupted) return summary(batch_steps::interrupted_status);
+    if (p == Power::used_up) {
+      say("the bench has no more pagers; the series ends");
+      return summary(-1);
+    }
+    ++connected;
+    textkeys::start_with(Bytes(layout::file_size, 0));
+    syncdelay = speed;
+    batch_steps::Written w = batch_steps::read_configuration(o.accept);
+    std::string file, hash;
+    std::vector<std::string> pns(4);
+    if (w.result == result_ok) {
+      const std::uint8_t r = seq_build();
+      int next = highest_number(o.read_each);
+      if (next >= 0) next = std::max(next, number) + 1;
+      file = next > 0 ? numbered(o.read_each, next) : "";
+      if (r != encode::ok) {
+        w = {batch_status::refused, "fail", "an address refused by the editor's checks"};
+        file.clear();
+      } else if (next <= 0 || next > 999 || fileexist(file.c_str()) == 1 ||
+                 seq_save(file.c_str()) != 1) {
+        w = {batch_status::refused, "fail",
+             "cannot save " + (file.empty() ? o.read_each : file) + ": " +
+                 platform::save_failure()};
+        file.clear();
+      } else {
+        number = next;
+        const Bytes saved = textkeys::write_side();
+        hash = sha256_hex(saved.data(), saved.size());
+        for (int a = 0; a < 4; ++a)
+          pns[static_cast<std::size_t>(a)] =
+              textkeys::value(textkeys::all()[static_cast<std::size_t>(
+                  textkeys::find("address." + std::to_string(a + 1), field::pn))]);
+        say("read and saved to " + file);
+      }
+      if (w.result != result_ok) say(w.reason);
+    }
+    std::vector<std::string> line = {utc_now(), std::to_string(connected), file};
+    line.insert(line.end(), pns.begin(), pns.end());
+    line.push_back(w.result);
+    line.push_back(w.reason);
+    line.push_back(hash);
+    s.logged.push_back(csv::line(line));
+    if (w.result == result_ok)
+      ++s.done;
+    else
+      ++s.failed;
+    reset_5001();
+    if (!write_log(o, s)) return summary(batch_status::refused);
+    if (batch_steps::interrupted_here()) return summary(batch_steps::interrupted_status);
+    batch_steps::on_interrupt(interrupt_waiting);
+    say("remove the pager");
+    if (wait_power(false, o) == Power::interrupted) return summary(batch_steps::interrupted_status);
+  }
+}
 
 int write_each_command(const BatchOptions& o) {
   const std::optional<std::string> template_bytes = read_whole(o.write_each);

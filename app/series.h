@@ -14,4 +14,13 @@ namespace k40 {
 // are left, 130 after Ctrl-C.
 int write_each_command(const BatchOptions& options);
 
+// --read-each FOLDER --log LOG.csv: each pager connected read as --read does and saved as
+// FOLDER/NNN.CFG (counting on from the highest there, never over a file), logged with its four
+// addresses, until Ctrl-C or, on the simulated bench, until no pager is left. Returns 130 after
+// Ctrl-C, else 0 when every pager connected was read and saved and 1 otherwise.
+int read_each_command(const BatchOptions& options);
+
+// The series command that the options give: BatchOptions::series.
+int series_command(const BatchOptions& options);
+
 }  // namespace k40

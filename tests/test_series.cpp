@@ -333,9 +333,9 @@ TEST_F(Series, TheBenchOptionsGoTogether) {
   spit(dir / "L.csv", address_list(1));
   const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
   const std::pair<std::string, std::string> cases[] = {
-      {"--fast --pager T.BIN" + series, "--write-each needs --pagers FOLDER here"},
+      {"--fast --pager T.BIN" + series, "a series needs --pagers FOLDER here"},
       {"--fast --pagers B --pager T.BIN" + series, "give --pager or --pagers, not both"},
-      {"--fast --pagers B --write T.CFG", "--pagers goes with --write-each"},
+      {"--fast --pagers B --write T.CFG", "--pagers goes with --write-each or --read-each"},
       {"--fast --pagers B --no-power" + series, "--no-power is refused with --pagers"},
       {"--fast --fault stuck-bits@2 --write T.CFG", "--fault NAME@N goes with --pagers"},
   };
@@ -346,6 +346,33 @@ TEST_F(Series, TheBenchOptionsGoTogether) {
     EXPECT_TRUE(contains(r.err, "k40eedi-sim: " + says)) << r.err;
     EXPECT_FALSE(fs::exists(dir / "G.csv"));
   }
+}
+
+TEST_F(Series, ReadEachSavesEveryPagerOnFromTheHighestNumber) {
+  const fs::path pagers = bench(dir, "B", 3, dir / "T.BIN");
+  fs::create_directory(dir / "R");
+  spit(dir / "R" / "007.cfg", "not replaced");
+  const rig::Outcome r = run("--fast --pagers B --fault stuck-bits@2 --read-each R --log G.csv");
+  EXPECT_EQ(r.status, 1) << r.err;  // the second pager's data fail the checks
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: read and saved to R/008.CFG\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: read and saved to R/009.CFG\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 2 read, 1 failed\n")) << r.err;
+  EXPECT_EQ(slurp(dir / "R" / "007.cfg"), "not replaced");
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 4u);
+  const std::vector<std::string> header = {"time", "pager", "file", "address.1.PN", "address.2.PN",
+                                           "address.3.PN", "address.4.PN", "result", "reason",
+                                           "sha256 read"};
+  EXPECT_EQ(log[0].fields, header);
+  EXPECT_EQ(log[1].fields[2], "R/008.CFG");
+  EXPECT_EQ(log[1].fields[3], "2004000");
+  EXPECT_EQ(log[1].fields[6], "2004024");
+  EXPECT_EQ(log[1].fields[9], sha256_of(dir / "R" / "008.CFG"));
+  EXPECT_EQ(log[2].fields[7], "fail");
+  EXPECT_EQ(log[2].fields[2], "");
+  EXPECT_EQ(log[3].fields[2], "R/009.CFG");
+  EXPECT_EQ(rig::read_bytes(dir / "R" / "009.CFG"), rig::read_bytes(dir / "T.CFG"));
+  (void)pagers;
 }
 
 TEST_F(Series, AnExistingLogIsKeptUnlessResumed) {

@@ -41,8 +41,8 @@ missing=$(comm -23 "$work/used" "$work/provided")
 
 # Help and version on a machine without a port: no library call at all.
 usage="Usage: k40eedi [--port NAME] [--list-ports] [--write FILE] [--read FILE]
-               [--verify FILE] [--write-each FILE] [--units LIST.csv]
-               [--log LOG.csv] [--resume] [--accept] [--force] [--speed NAME]"
+               [--verify FILE] [--write-each FILE] [--read-each FOLDER]
+               [--units LIST.csv] [--log LOG.csv] [--resume] [--accept]"
 run K40_STANDIN_PORTS= -- --help
 [ "$status" = 0 ] && [ -z "$err" ] || fail "--help: status $status, stderr $err"
 [ "$(head -n 3 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 3 <<<"$out")"
