@@ -328,6 +328,20 @@ TEST_F(Series, AKilledRunLeavesItsLogWhole) {
   for (const csv::Record& line : log) EXPECT_EQ(line.fields.size(), log[0].fields.size());
 }
 
+TEST_F(Series, ATemplateThatFailsTheChecksIsTakenOnlyWithAccept) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  fs::copy_file(K40_SOURCE_DIR "/tests/fixtures/cfg/checksum-error.cfg", dir / "BAD.CFG");
+  spit(dir / "L.csv", address_list(1));
+  const std::string series = "--fast --pagers B --write-each BAD.CFG --units L.csv --log G.csv";
+  rig::Outcome r = run(series);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "BAD.CFG: Checksum error!; nothing was sent. Add --accept")) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "G.csv"));
+  r = run(series + " --accept");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "series: 1 done, 0 failed, 0 left")) << r.err;
+}
+
 TEST_F(Series, TheBenchOptionsGoTogether) {
   bench(dir, "B", 1, dir / "T.BIN");
   spit(dir / "L.csv", address_list(1));
