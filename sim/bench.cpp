@@ -110,7 +110,9 @@ void Bench::remove(std::uint64_t t) {
 
 std::string Bench::finish() {
   if (state_ != State::connected) return {};
-  std::string e = file_.save(pager_->memory());
+  // A pager connected as the program ends (in the decoder's reset on the way out) has had no
+  // transfer: its file stays as it was.
+  std::string e = transferred_ ? file_.save(pager_->memory()) : std::string();
   file_.close();
   adapter_->chips = extra_;
   pager_.reset();

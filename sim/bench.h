@@ -33,7 +33,8 @@ class Bench : public BenchHook {
   void attach(Adapter& adapter, const Faults& faults, const std::map<unsigned, Faults>& each,
               std::vector<Chip*> extra);
   void at(std::uint64_t t, std::uint8_t data_changes) override;
-  // The pager connected, if any, written back and let go. Empty, else what could not be written.
+  // The pager connected, if any, written back (when a transfer has reached it) and let go. Empty,
+  // else what could not be written.
   std::string finish();
   bool used_up() const { return state_ == State::used_up; }
   std::size_t pager_count() const { return files_.size(); }

@@ -291,6 +291,7 @@ TEST_F(Series, CtrlCWhileWaitingForAPagerStopsAtOnce) {
   // On the real clock: the second pager comes a second after the first is removed, and SIGINT
   // comes as soon as the program asks for it.
   const fs::path pagers = bench(dir, "B", 2, dir / "T.BIN");
+  const std::vector<std::uint8_t> second = rig::read_bytes(pagers / "P02.BIN");
   spit(dir / "L.csv", address_list(2));
   const fs::path err = dir / "err.txt";
   const pid_t pid = ::fork();
@@ -311,7 +312,7 @@ TEST_F(Series, CtrlCWhileWaitingForAPagerStopsAtOnce) {
   EXPECT_TRUE(contains(said, "interrupted: stopping; no pager is being written")) << said;
   EXPECT_TRUE(contains(said, "k40eedi-sim: series: 1 done, 0 failed, 1 left\n")) << said;
   EXPECT_FALSE(contains(said, "write: reset\nk40eedi-sim: write: reset")) << said;
-  EXPECT_EQ(pn_of(dir, pagers / "P02.BIN"), "2004000");  // the factory's, as it came
+  EXPECT_EQ(rig::read_bytes(pagers / "P02.BIN"), second);
 }
 
 TEST_F(Series, AKilledRunLeavesItsLogWhole) {
