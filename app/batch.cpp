@@ -259,26 +259,36 @@ int load_checked(const std::string& file, bool accept) {
   return take_read_side(file, accept, batch_status::refused, "nothing was sent");
 }
 
-int write_command(const BatchOptions& o) {
-  if (const int status = load_checked(o.write, o.accept); status >= 0) return status;
-  if (interrupted_here()) return interrupted_status;
+// The one call of seq_write: the configuration written and read back, with its progress; the
+// line it ends with is said and returned.
+batch_steps::Written written_and_said() {
   report.doing = "write";
   report.on_interrupt = interrupt_write;
   const Writeresult r = seq_write(stage_shown);
   report.on_interrupt = interrupt_after;
-  if (r.outcome == transfer::no_power) return no_power();
-  if (r.outcome == transfer::refused) return refused_address(r.refusal, "nothing was sent");
+  if (r.outcome == transfer::no_power) return {no_power(), "no power", message_text(msg::no_power)};
+  if (r.outcome == transfer::refused)
+    return {refused_address(r.refusal, "nothing was sent"), "refused",
+            message_text(refusalmsg(r.refusal))};
   if (r.outcome == transfer::failed) {
+    const std::string why =
+        "fail!: the pager does not read back what was written (" + report.differs + ")";
     // A write cycle longer than the speed waits loses pages, so a slower speed is the first
     // thing to try, as the manual says.
     const int slowest = speed_row("Low 5");
     const std::string hint =
         syncdelay == slowest ? "" : "; try a slower --speed, up to \"" + speed_text(slowest) + "\"";
-    say("fail!: the pager does not read back what was written (" + report.differs + ")" + hint);
-    return batch_status::pager_failed;
+    say(why + hint);
+    return {batch_status::pager_failed, "fail", why};
   }
   say("written and verified");
-  return batch_status::done;
+  return {batch_status::done, "ok", "written and verified"};
+}
+
+int write_command(const BatchOptions& o) {
+  if (const int status = load_checked(o.write, o.accept); status >= 0) return status;
+  if (interrupted_here()) return interrupted_status;
+  return written_and_said().status;
 }
 
 int read_command(const BatchOptions& o) {
@@ -381,6 +391,29 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
                  "would send; the keys that differ go to standard output")
       ->type_name("FILE")
       ->group(group);
+  app.add_option("--write-each", options.write_each,
+                 "write FILE to a series of pagers, one after the other,\n"
+                 "each with the values of a row of --units, each pager\n"
+                 "recorded in --log")
+      ->type_name("FILE")
+      ->group(group);
+  app.add_option("--read-each", options.read_each,
+                 "read a series of pagers, one after the other, each saved\n"
+                 "as FOLDER/NNN.CFG and recorded in --log")
+      ->type_name("FOLDER")
+      ->group(group);
+  app.add_option("--units", options.units,
+                 "the series' list (CSV): a header of keys as k40eedi-cfg\n"
+                 "names them, one row of values per pager")
+      ->type_name("LIST.csv")
+      ->group(group);
+  app.add_option("--log", options.log, "the series' record, one line per pager connected")
+      ->type_name("LOG.csv")
+      ->group(group);
+  app.add_flag("--resume", options.resume,
+               "go on with a series from its --log, leaving out the rows\n"
+               "that were written and verified")
+      ->group(group);
   app.add_flag("--accept", options.accept,
                "take data that fails the checks as the checks correct\n"
                "it, as the editor's answer Y does (a warning says so)")
@@ -403,14 +436,24 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
 }
 
 std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
-  const int commands = !o.write.empty() + !o.read.empty() + !o.verify.empty() + !o.load.empty();
-  if (commands > 1) return "give only one of --write, --read, --verify and --load";
+  const int commands = !o.write.empty() + !o.read.empty() + !o.verify.empty() + !o.load.empty() +
+                       !o.write_each.empty() + !o.read_each.empty();
+  if (commands > 1)
+    return "give only one of --write, --read, --verify, --write-each, --read-each and --load";
   if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
-    return "--write, --read, --verify and --load are for the pager editor, not the array "
-           "programmer (5001)";
+    return "--write, --read, --verify, --write-each, --read-each and --load are for the pager "
+           "editor, not the array programmer (5001)";
+  if (!o.write_each.empty() && (o.units.empty() || o.log.empty()))
+    return "--write-each needs --units LIST.csv and --log LOG.csv";
+  if (!o.read_each.empty() && o.log.empty()) return "--read-each needs --log LOG.csv";
+  if (o.write_each.empty()) {
+    if (!o.units.empty()) return "--units goes with --write-each";
+    if (!o.log.empty() && o.read_each.empty()) return "--log goes with --write-each or --read-each";
+    if (o.resume) return "--resume goes with --write-each";
+  }
   if (!o.batch()) {
-    if (o.accept) return "--accept goes with --write, --read or --verify";
-    if (!o.speed.empty()) return "--speed goes with --write, --read or --verify";
+    if (o.accept) return "--accept goes with --write, --read, --verify or a series";
+    if (!o.speed.empty()) return "--speed goes with --write, --read, --verify or a series";
   }
   if (o.force && o.read.empty()) return "--force goes with --read";
   if (!o.speed.empty() && speed_row(o.speed) < 0)
@@ -419,11 +462,14 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
 }
 
 std::string check_batch_files(const BatchOptions& o) {
-  for (const std::string* input : {&o.write, &o.verify, &o.load}) {
+  for (const std::string* input : {&o.write, &o.verify, &o.load, &o.write_each, &o.units}) {
     if (input->empty() || platform::file_kind(input->c_str()) == platform::FileKind::missing) continue;
     if (std::string why = platform::read_refusal(*input); !why.empty())
       return why + "; nothing was done. Give the name of a configuration file";
   }
+  if (!o.log.empty())
+    if (std::string why = platform::save_refusal(o.log); !why.empty())
+      return why + "; no pager was touched. Give the name of a file in a folder you may write";
   if (o.read.empty()) return {};
   if (!o.force && fileexist(o.read.c_str()) == 1)
     return o.read + " exists; nothing was read. Add --force to replace it";
@@ -459,6 +505,8 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
       status = read_command(o);
     else if (!o.verify.empty())
       status = verify_command(o);
+    else if ((!o.write_each.empty() || !o.read_each.empty()) && o.series != nullptr)
+      status = o.series(o);
     reset_5001();
     return status;
   });
@@ -476,6 +524,27 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
 int run_batch(const BatchOptions& options, const char* program) {
   return run_batch(options, program, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
 }
+
+namespace batch_steps {
+void say(const std::string& line) { k40::say(line); }
+int load_checked(const std::string& file, bool accept) { return k40::load_checked(file, accept); }
+Written write_configuration() { return written_and_said(); }
+Written read_configuration(bool accept) {
+  report.doing = "read";
+  report.on_interrupt = interrupt_read;
+  if (seq_read(stage_shown) == transfer::no_power) {
+    report.on_interrupt = interrupt_after;
+    return {no_power(), "no power", message_text(msg::no_power)};
+  }
+  report.on_interrupt = interrupt_after;
+  const int status = take_read_side("the pager's data", accept, batch_status::pager_failed,
+                                    "nothing was saved");
+  if (status >= 0) return {status, "fail", "the pager's data fail the checks"};
+  return {batch_status::done, "ok", "read"};
+}
+bool interrupted_here() { return k40::interrupted_here(); }
+void on_interrupt(const char* told) { report.on_interrupt = told; }
+}  // namespace batch_steps
 
 void load_at_start(const BatchOptions& options) {
   startfile = options.load.empty() ? nullptr : options.load.c_str();

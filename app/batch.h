@@ -13,11 +13,23 @@ namespace k40 {
 
 struct BatchOptions {
   std::string write, read, verify;  // the file of each command; empty when not given
+  // A series of pagers (app/series.h): one configuration written to each with the values of a
+  // row of `units`, each pager recorded in `log`; `resume` goes on from the log.
+  std::string write_each, units, log;
+  bool resume = false;
+  std::string read_each;  // a folder: each pager connected read and saved there as NNN.CFG
+  // The series command, which the programs give (it lives above this library), and, for the
+  // simulated bench, whether the bench has no more pagers to connect.
+  int (*series)(const BatchOptions&) = nullptr;
+  bool (*pagers_used_up)() = nullptr;
   std::string load;   // not a batch command: the editor starts with this file loaded
   std::string speed;  // "Program speed" by its text; empty for the editor's default
   bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
   bool force = false;   // --read may replace an existing file
-  bool batch() const { return !write.empty() || !read.empty() || !verify.empty(); }
+  bool batch() const {
+    return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty() ||
+           !read_each.empty();
+  }
 };
 
 // Exit statuses of a batch command.
@@ -51,5 +63,28 @@ int run_batch(const BatchOptions& options, const char* program);  // stdout and 
 
 // For --load: the editor, once started, loads the file.
 void load_at_start(const BatchOptions& options);
+
+// The steps of the batch commands, for the series (app/series.cpp), inside run_batch.
+namespace batch_steps {
+void say(const std::string& line);  // one line on the error stream after the program's name
+// The file into the configuration as F4 takes it, with --write's checks and refusals; -1 to go
+// on, else the exit status.
+int load_checked(const std::string& file, bool accept);
+// What a write of the configuration did, as the series logs it.
+struct Written {
+  int status;          // batch_status, as --write ends
+  std::string result;  // "ok", "fail", "no power"; "refused" for an address refusal
+  std::string reason;  // the line --write ends with
+};
+// The configuration written and read back, as --write does it, with its progress and its line.
+Written write_configuration();
+// The pager read into the configuration with the checks of --read (its refusals unless
+// `accept`), its progress and, for a pager that is not taken, its line; result "ok" when taken.
+Written read_configuration(bool accept);
+// Whether SIGINT has come (told once), and what it is told to lead to from now on.
+bool interrupted_here();
+void on_interrupt(const char* told);
+inline constexpr int interrupted_status = 130;  // 128 + SIGINT
+}  // namespace batch_steps
 
 }  // namespace k40

@@ -291,7 +291,8 @@ Built from_toml(std::string_view text, std::string_view source) {
 }
 
 Built with_changes(const Bytes& file, std::string_view source,
-                   const std::vector<std::string>& assignments) {
+                   const std::vector<std::string>& assignments,
+                   const std::vector<std::string>& wheres) {
   Built b;
   start_with(as_loaded(file));
   conv_databufin();
@@ -301,7 +302,7 @@ Built with_changes(const Bytes& file, std::string_view source,
   std::vector<std::string> notes;
   for (std::size_t n = 0; n < assignments.size(); ++n) {
     const std::string& a = assignments[n];
-    const std::string where = "argument " + std::to_string(n + 1);
+    const std::string where = n < wheres.size() ? wheres[n] : "argument " + std::to_string(n + 1);
     const std::size_t eq = a.find('=');
     if (eq == std::string::npos) {
       b.error = where + ": " + given(a) + " is no KEY=VALUE";

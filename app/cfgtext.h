@@ -86,7 +86,9 @@ Built from_toml(std::string_view text, std::string_view source);
 // `source` names the file in the errors about values that no assignment gave. A folder's Active
 // follows the editor's rules: off switches the later folders off, and only the first inactive
 // folder goes on, its length cut to the slots left (each noted in Built::notes).
+// `wheres` (when given) names where each assignment came from, instead of "argument N".
 Built with_changes(const Bytes& file, std::string_view source,
-                   const std::vector<std::string>& assignments);
+                   const std::vector<std::string>& assignments,
+                   const std::vector<std::string>& wheres = {});
 
 }  // namespace cfgtext

@@ -14,6 +14,7 @@
 #include "app/port_options.h"
 #include "app/runner.h"
 #include "console/ftdi.h"
+#include "app/series.h"
 #include "console/parport.h"
 #include "console/stop.h"
 
@@ -110,6 +111,7 @@ int main(int argc, char* argv[]) {
       return std::make_unique<platform::FlushingFrontend>(terminal, *usb);
     };
   // The port is released when main returns.
+  batch.series = k40::series_command;
   return after_run(usb, k40::run_program(k40::port_program, batch, options.program_argc(),
                                          options.program_argv(), port.get(), &clock, nullptr,
                                          wrap));

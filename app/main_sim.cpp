@@ -1,6 +1,7 @@
 // k40eedi-sim: the program on a simulated adapter and pager, in the terminal.
 //
 //   k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power] [--trace FILE.vcd] [--fast]
+//               [--pagers FOLDER]
 //               [batch options] [--help] [--version] [--] [5001]
 //
 // The options describe the simulated hardware (sim/options.h); what follows them is the program's
@@ -11,11 +12,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/runner.h"
+#include "app/series.h"
 #include "console/platform.h"
 #include "console/stop.h"
 #include "sim/adapter.h"
+#include "sim/bench.h"
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
@@ -40,6 +44,7 @@ struct Simulation {
   sim::Adapter adapter;
   sim::Pager pager;
   sim::PagerFile pager_file;  // locked from the start of the run until its save at the end
+  sim::Bench bench;           // --pagers: the pagers of a series, one after the other
   platform::RealClock real_clock;
   platform::VirtualClock virtual_clock;
   std::optional<sim::VcdTrace> trace;
@@ -72,6 +77,10 @@ struct Simulation {
         failed = true;
       }
     }
+    if (const std::string e = bench.finish(); !e.empty()) {
+      std::fprintf(stderr, "k40eedi-sim: %s; the pager's memory of this run is lost.\n", e.c_str());
+      failed = true;
+    }
     if (!options.pager_file.empty()) {
       const std::string e = pager_file.save(pager.memory());
       if (!e.empty()) {
@@ -95,6 +104,25 @@ bool finish_run() {
   return !simulation().failed;
 }
 
+bool bench_used_up() { return simulation().bench.used_up(); }
+
+// What --pagers and --fault NAME@N need beside them; empty when they fit.
+std::string check_bench_options(const sim::Options& o, const k40::BatchOptions& batch) {
+  if (o.pagers_folder.empty()) {
+    if (!o.pager_faults.empty()) return "--fault NAME@N goes with --pagers";
+    if (!batch.write_each.empty() || !batch.read_each.empty())
+      return "a series needs --pagers FOLDER here: the one simulated pager of --pager is "
+             "never removed, so a series would not get past its first pager";
+    return {};
+  }
+  if (!o.pager_file.empty()) return "give --pager or --pagers, not both";
+  if (batch.write_each.empty() && batch.read_each.empty())
+    return "--pagers goes with --write-each or --read-each";
+  if (o.faults.no_power)
+    return "--no-power is refused with --pagers: no pager of the bench would ever be seen";
+  return {};
+}
+
 constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 
 }  // namespace
@@ -104,10 +132,13 @@ int main(int argc, char* argv[]) {
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   Simulation& s = simulation();
   k40::BatchOptions batch;
-  if (const int status =
-          k40::read_command_line(sim::command_line(s.options), argc, argv, s.options, batch);
-      status >= 0)
+  const auto line = sim::command_line(s.options);
+  if (const int status = k40::read_command_line(line, argc, argv, s.options, batch); status >= 0)
     return status;
+  if (const std::string e = check_bench_options(s.options, batch); !e.empty()) {
+    std::fputs(line->usage_error(e).c_str(), stderr);
+    return 2;
+  }
 
   // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal,
   // as a file error.
@@ -118,7 +149,7 @@ int main(int argc, char* argv[]) {
             s.pager_file.open(s.options.pager_file, sim::PagerMemory(memory), memory, created);
         !e.empty()) {
       std::fprintf(stderr, "k40eedi-sim: %s\n", e.c_str());
-      // Another program's pager is busy, not a file error.
+      // A pager file another simulator holds is hardware not to be had; any other is a file error.
       return s.pager_file.busy() ? k40::batch_status::pager_failed : k40::batch_status::refused;
     }
     if (const std::string w = sim::check_pager_file_writable(s.options.pager_file); !w.empty()) {
@@ -131,9 +162,17 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
     return k40::batch_status::refused;
   }
-  s.pager.load(memory);
-  s.pager.attach(s.adapter);
-  s.pager.apply(s.options.faults);
+  const bool on_bench = !s.options.pagers_folder.empty();
+  if (on_bench) {
+    if (const std::string e = s.bench.open(s.options.pagers_folder); !e.empty()) {
+      std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
+      return k40::batch_status::refused;
+    }
+  } else {
+    s.pager.load(memory);
+    s.pager.attach(s.adapter);
+    s.pager.apply(s.options.faults);
+  }
   // For tests: a signal raised at a chosen event of the lines (sim/signal_at.h).
   if (const char* at = std::getenv(signal_at_variable); at != nullptr && *at != '\0') {
     sim::SignalAt when;
@@ -156,9 +195,16 @@ int main(int argc, char* argv[]) {
     s.trace_origin = s.clock().now();
     s.trace->attach(s.adapter);
   }
+  if (on_bench) {
+    std::vector<sim::Chip*> beside;
+    if (s.trigger) beside.push_back(&*s.trigger);
+    s.bench.attach(s.adapter, s.options.faults, s.options.pager_faults, beside);
+    batch.pagers_used_up = bench_used_up;
+  }
   std::atexit(finish_at_exit);
 
   // The pager is saved once the terminal is closed, before a stop is reported.
+  batch.series = k40::series_command;
   return k40::run_program(sim::program, batch, s.options.program_argc(), s.options.program_argv(),
                           &s.adapter, &s.clock(), finish_run);
 }

@@ -88,7 +88,14 @@ _k40eedi_value() {  # _k40eedi_value HELP OPTION WORD
     --speed) _k40eedi_reply "$3" "$(_k40eedi_speeds <<<"$1")" ;;
     --fault) _k40eedi_reply "$3" "$(_k40eedi_faults <<<"$1")" ;;
     --port) _k40eedi_reply "$3" "$(cd /dev 2>/dev/null && compgen -G 'parport*')" ;;
-    *) [[ $name == *FILE* || $name == TEXT ]] && _k40eedi_files "$3" ;;
+    *)
+      if [[ $name == *FILE* || $name == TEXT || $name == *.csv ]]; then
+        _k40eedi_files "$3"
+      elif [[ $name == FOLDER ]]; then
+        local IFS=$'\n'
+        COMPREPLY+=($(compgen -d -- "$3"))
+        compopt -o filenames 2>/dev/null || true
+      fi ;;
   esac
 }
 

@@ -16,6 +16,7 @@ std::uint8_t Adapter::status() {
 }
 
 std::uint8_t Adapter::in(std::uint16_t port) {
+  if (bench != nullptr) bench->at(now(), 0);
   switch (port) {
     case adapter::data_register: return data;
     case adapter::status_register: return status();
@@ -26,6 +27,8 @@ std::uint8_t Adapter::in(std::uint16_t port) {
 
 std::uint64_t Adapter::out(std::uint16_t port, std::uint8_t value) {
   const std::uint64_t t = now();
+  if (bench != nullptr)
+    bench->at(t, port == adapter::data_register ? static_cast<std::uint8_t>(value ^ data) : 0);
   if (port == adapter::data_register)
     data = value;
   else if (port == adapter::control_register)

@@ -42,11 +42,20 @@ class Watcher {
                       std::uint8_t status) = 0;
 };
 
+// What connects and removes pagers as time goes on (a series' bench): told the time before every
+// register access, and the lines of the data register that it changes.
+class BenchHook {
+ public:
+  virtual ~BenchHook() = default;
+  virtual void at(std::uint64_t t, std::uint8_t data_changes) = 0;
+};
+
 class Adapter : public platform::PortBackend {
  public:
   bool power = true;             // pin 12: the pager's supply
   std::vector<Chip*> chips;      // the simulated pager
   Watcher* watcher = nullptr;
+  BenchHook* bench = nullptr;
   std::uint8_t data = 0;         // the data register's latch
   std::uint8_t control = 0;      // the control register's latch
 

@@ -57,17 +57,16 @@ std::unique_ptr<platform::CommandLine> command_line(Options& options) {
   app.add_option_function<std::vector<std::string>>(
          "--fault",
          [&options](const std::vector<std::string>& names) {
-           for (const std::string& name : names) add_fault(name, options.faults);
+           for (const std::string& name : names) take_fault(name, options);
          },
          "give the simulated hardware the fault NAME (listed below);\n"
+         "NAME@N gives it to the Nth pager of --pagers only;\n"
          "may be given more than once")
       ->type_name("NAME")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->check([](const std::string& name) {
-        Faults f;
-        return add_fault(name, f) ? std::string()
-                                  : "unknown fault '" + name + "' (known faults: " +
-                                        fault_names() + ")";
+        Options o;
+        return take_fault(name, o);
       });
   app.add_flag("--no-power", options.faults.no_power, "the same as --fault no-power");
   app.add_option("--trace", options.trace_file,
@@ -75,6 +74,12 @@ std::unique_ptr<platform::CommandLine> command_line(Options& options) {
                  "as a VCD waveform")
       ->type_name("FILE.vcd");
   app.add_flag("--fast", options.fast, "virtual clock: transfers take no real time");
+  app.add_option("--pagers", options.pagers_folder,
+                 "a bench for --write-each: the pager files of FOLDER (each\n"
+                 "as --pager keeps one), connected one after the other in\n"
+                 "name order; a pager is removed a second after its\n"
+                 "transfer, the next connected a second later")
+      ->type_name("FOLDER");
   app.footer(fault_list());
   return line;
 }
@@ -87,6 +92,24 @@ bool add_fault(const std::string& name, Faults& faults) {
     }
   }
   return false;
+}
+
+std::string take_fault(const std::string& given, Options& options) {
+  const std::size_t at = given.find('@');
+  const std::string name = given.substr(0, at);
+  Faults f;
+  if (!add_fault(name, f))
+    return "unknown fault '" + name + "' (known faults: " + fault_names() + ")";
+  if (at == std::string::npos) return add_fault(name, options.faults), std::string();
+  const std::string number = given.substr(at + 1);
+  const bool digits = !number.empty() && number.size() <= 6 &&
+                      number.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned n = digits ? static_cast<unsigned>(std::stoul(number)) : 0;
+  if (n == 0) return "'" + given + "': give the pager's number from 1 after the @ (" + name + "@3)";
+  if (f.no_power)
+    return "'" + given + "' is refused: a pager without power would never be seen on the bench";
+  add_fault(name, options.pager_faults[n]);
+  return {};
 }
 
 std::string fault_names() {

@@ -2,9 +2,11 @@
 // arguments, handed on unchanged (console/command_line.h).
 //
 //   k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power] [--trace FILE.vcd] [--fast]
+//               [--pagers FOLDER]
 //               [--help] [--version] [--] [5001]
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,10 @@ struct Options : platform::Invocation {
   std::string trace_file;  // VCD trace of the adapter lines; empty: none
   bool fast = false;       // virtual clock: transfers take no real time
   Faults faults;
+  // The bench of a series: the pager files of a folder, connected one after the other, and the
+  // faults of single pagers among them by their number from 1 (--fault NAME@N).
+  std::string pagers_folder;
+  std::map<unsigned, Faults> pager_faults;
 };
 
 // The command line with k40eedi-sim's options, bound to `options`: parse() fills them in, and it
@@ -45,6 +51,9 @@ std::string help_text();
 
 // Gives `faults` the fault of this name, as --fault NAME does; false for an unknown name.
 bool add_fault(const std::string& name, Faults& faults);
+// A fault as --fault takes it: NAME for the hardware, NAME@N for the Nth pager of the bench
+// (no-power@N is refused: that pager would never be seen). Empty when taken, else why not.
+std::string take_fault(const std::string& given, Options& options);
 // Every fault's name, separated by ", ".
 std::string fault_names();
 

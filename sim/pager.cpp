@@ -162,6 +162,7 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
                             PagerMemory& memory, bool& created) {
   close();
   created = false;
+  in_use_ = false;
   path_ = path;
   if (const std::string why = platform::link_refusal(path); !why.empty())
     return "cannot write the pager file " + in_quotes(path) + ": " + why;
@@ -214,6 +215,7 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
     fd_ = fd;
     return {};
   }
+  in_use_ = true;
   return in_use(path);
 }
 

@@ -457,13 +457,23 @@ TEST_F(Batch, UsageErrorsEndWithStatus2BeforeThePagerIsTouched) {
   };
   const Case cases[] = {
       {"--write", "option --write needs an argument"},
-      {"--write CFG --read OUT", "give only one of --write, --read, --verify and --load"},
-      {"--load CFG --verify CFG", "give only one of --write, --read, --verify and --load"},
+      {"--write CFG --read OUT",
+       "give only one of --write, --read, --verify, --write-each, --read-each and --load"},
+      {"--load CFG --verify CFG",
+       "give only one of --write, --read, --verify, --write-each, --read-each and --load"},
+      {"--write-each CFG --write CFG --units L --log G",
+       "give only one of --write, --read, --verify, --write-each, --read-each and --load"},
       {"--write CFG 5001",
-       "--write, --read, --verify and --load are for the pager editor, not the array programmer "
-       "(5001)"},
-      {"--accept", "--accept goes with --write, --read or --verify"},
-      {"--speed Interrupt", "--speed goes with --write, --read or --verify"},
+       "--write, --read, --verify, --write-each, --read-each and --load are for the pager "
+       "editor, not the array programmer (5001)"},
+      {"--read-each F", "--read-each needs --log LOG.csv"},
+      {"--write-each CFG --units L", "--write-each needs --units LIST.csv and --log LOG.csv"},
+      {"--write-each CFG --log G", "--write-each needs --units LIST.csv and --log LOG.csv"},
+      {"--write CFG --units L", "--units goes with --write-each"},
+      {"--write CFG --log G", "--log goes with --write-each or --read-each"},
+      {"--resume --write CFG", "--resume goes with --write-each"},
+      {"--accept", "--accept goes with --write, --read, --verify or a series"},
+      {"--speed Interrupt", "--speed goes with --write, --read, --verify or a series"},
       {"--force --write CFG", "--force goes with --read"},
       {"--speed 'Speed 7' --write CFG",
        "unknown program speed 'Speed 7' (the speeds: High 1, Speed 2, Speed 3, Speed 4, Low 5, "

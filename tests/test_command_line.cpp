@@ -142,7 +142,8 @@ TEST(CommandLine, TheHelpTextBeginsWithTheUsageAndFitsATerminal) {
   // Too long for one line: folded between the options, under the first.
   EXPECT_EQ(sim_line->usage(),
             "Usage: k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power]\n"
-            "                   [--trace FILE.vcd] [--fast] [--help] [--version] [--] [5001]\n");
+            "                   [--trace FILE.vcd] [--fast] [--pagers FOLDER] [--help]\n"
+            "                   [--version] [--] [5001]\n");
   for (const auto* line : {port_line.get(), sim_line.get()}) {
     const std::string help = line->help();
     EXPECT_EQ(help.rfind(line->usage(), 0), 0u) << help;

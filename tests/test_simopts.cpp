@@ -150,6 +150,10 @@ TEST(SimOptions, ErrorsNameTheirCause) {
       {{"--fault"}, "--fault needs an argument"},
       {{"--pager="}, "--pager needs a non-empty argument"},
       {{"--fault", "melted"}, "unknown fault 'melted'"},
+      {{"--fault", "melted@2"}, "unknown fault 'melted'"},
+      {{"--fault", "no-power@2"}, "'no-power@2' is refused: a pager without power would never be seen"},
+      {{"--fault", "stuck-bits@0"}, "give the pager's number from 1 after the @"},
+      {{"--fault", "stuck-bits@x"}, "give the pager's number from 1 after the @"},
       {{"--fast=yes"}, "--fast takes no value"},
   };
   for (const auto& c : cases) {
@@ -171,8 +175,8 @@ TEST(SimOptions, ErrorsNameTheirCause) {
 TEST(SimOptions, UsageNamesEveryOptionAndFault) {
   const std::string u = sim::help_text();
   EXPECT_EQ(u.rfind("Usage: k40eedi-sim [--pager FILE] [--fault NAME]... [--no-power]\n"
-                    "                   [--trace FILE.vcd] [--fast] [--help] [--version] [--] "
-                    "[5001]\n",
+                    "                   [--trace FILE.vcd] [--fast] [--pagers FOLDER] [--help]\n"
+                    "                   [--version] [--] [5001]\n",
                     0),
             0u);
   for (const char* word : {"--pager FILE", "--fault NAME", "--no-power", "--trace FILE", "--fast",

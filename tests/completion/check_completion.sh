@@ -68,6 +68,10 @@ check 'stuck-bits|slow-write' k40eedi-sim --fault s
 check 'P1.CFG|P2.CFG|PAGERS' k40eedi-sim --write P
 check 'trace.vcd' k40eedi-sim --trace t
 check 'P1.CFG|P2.CFG|PAGERS' k40eedi --load P
+# A series: its lists are files, its folders folders.
+check 'P1.CFG|P2.CFG|PAGERS' k40eedi --write-each P1.CFG --units P
+check 'PAGERS' k40eedi-sim --pagers P
+check 'PAGERS' k40eedi --read-each P
 # The program's own argument.
 check '5001' k40eedi-sim --fast ''
 check '5001' k40eedi -- ''

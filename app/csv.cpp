@@ -1,0 +1,128 @@
+// The CSV reader and writer of the series.
+#include "app/csv.h"
+
+namespace csv {
+
+namespace {
+
+// Whether `s` is UTF-8: every sequence well formed, none overlong, no surrogate, none above
+// U+10FFFF.
+bool is_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int more = 0;
+    unsigned cp = 0;
+    if (c < 0x80) { i += 1; continue; }
+    if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1Fu; }
+    else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0Fu; }
+    else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07u; }
+    else return false;
+    if (i + static_cast<std::size_t>(more) >= s.size()) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((d & 0xC0u) != 0x80u) return false;
+      cp = (cp << 6) | (d & 0x3Fu);
+    }
+    if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+Parsed parse(std::string_view text) {
+  Parsed p;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      i += text[i] == '\r' ? 2 : 1;  // an empty line
+      ++line;
+      continue;
+    }
+    Record r;
+    r.line = line;
+    for (;;) {  // one field
+      std::string f;
+      if (i < text.size() && text[i] == '"') {
+        const int opened = line;
+        ++i;
+        for (;;) {
+          if (i >= text.size()) {
+            p.error = "line " + std::to_string(opened) + ": a quoted field is not closed";
+            return p;
+          }
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              f += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (text[i] == '\n') ++line;
+          f += text[i++];
+        }
+        if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+          p.error = "line " + std::to_string(line) + ": text after a closing quote";
+          return p;
+        }
+      } else {
+        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+          if (text[i] == '"') {
+            p.error = "line " + std::to_string(line) +
+                      ": a double quote inside a field that does not begin with one";
+            return p;
+          }
+          f += text[i++];
+        }
+      }
+      if (!is_utf8(f)) {
+        p.error = "line " + std::to_string(line) + ": a field that is not UTF-8 text";
+        return p;
+      }
+      r.fields.push_back(std::move(f));
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    if (i < text.size() && text[i] == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') {
+        p.error = "line " + std::to_string(line) + ": a carriage return without a line feed";
+        return p;
+      }
+      ++i;
+    }
+    if (i < text.size() && text[i] == '\n') {
+      ++i;
+      ++line;
+    }
+    p.records.push_back(std::move(r));
+  }
+  return p;
+}
+
+std::string field(const std::string& value) {
+  const bool quoted = value.find_first_of(",\"\r\n") != std::string::npos ||
+                      (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (!quoted) return value;
+  std::string s = "\"";
+  for (char c : value) s += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return s + "\"";
+}
+
+std::string line(const std::vector<std::string>& fields) {
+  std::string s;
+  for (std::size_t i = 0; i < fields.size(); ++i) s += (i == 0 ? "" : ",") + field(fields[i]);
+  return s + "\r\n";
+}
+
+}  // namespace csv

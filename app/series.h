@@ -1,0 +1,26 @@
+// A series of pagers: one configuration written to pager after pager, each with the values of
+// one row of a list, every pager connected recorded in a log.
+#pragma once
+
+#include "app/batch.h"
+
+namespace k40 {
+
+// --write-each FILE --units LIST.csv --log LOG.csv [--resume]: every row is checked first (a
+// refused row ends the command with batch_status::refused before any pager is touched); then,
+// row after row, the technician connects a pager, it is written and read back as --write does,
+// logged, and removed. A row is used up only by a write that verified. Runs inside run_batch
+// (BatchOptions::series); returns the exit status: 0 when every row was written, 1 when rows
+// are left, 130 after Ctrl-C.
+int write_each_command(const BatchOptions& options);
+
+// --read-each FOLDER --log LOG.csv: each pager connected read as --read does and saved as
+// FOLDER/NNN.CFG (counting on from the highest there, never over a file), logged with its four
+// addresses, until Ctrl-C or, on the simulated bench, until no pager is left. Returns 130 after
+// Ctrl-C, else 0 when every pager connected was read and saved and 1 otherwise.
+int read_each_command(const BatchOptions& options);
+
+// The series command that the options give: BatchOptions::series.
+int series_command(const BatchOptions& options);
+
+}  // namespace k40

@@ -1,0 +1,403 @@
+// A series of pagers: the CSV of the list and the log, the refusals before the first pager, and
+// the loop through the real programs on the simulated bench.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/csv.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+// ---- CSV ----
+
+TEST(Csv, RecordsAsRfc4180ReadsThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::vector<std::string>> fields;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"plain, LF", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"CRLF, no final break", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"empty cells", "a,b,c\n,,\n", {{"a", "b", "c"}, {"", "", ""}}, {1, 2}},
+      {"quoted comma and quote", "k\n\"x, \"\"y\"\"\"\n", {{"k"}, {"x, \"y\""}}, {1, 2}},
+      {"a line break inside quotes counts", "k\n\"two\nlines\"\nz\n",
+       {{"k"}, {"two\nlines"}, {"z"}}, {1, 2, 4}},
+      {"blank lines make no record", "k\n\n1\n\n", {{"k"}, {"1"}}, {1, 3}},
+      {"a byte-order mark is skipped", "\xEF\xBB\xBFk\n\xC3\xA4\n", {{"k"}, {"\xC3\xA4"}}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const csv::Parsed p = csv::parse(c.text);
+    ASSERT_EQ(p.error, "");
+    ASSERT_EQ(p.records.size(), c.fields.size());
+    for (std::size_t i = 0; i < c.fields.size(); ++i) {
+      EXPECT_EQ(p.records[i].fields, c.fields[i]);
+      EXPECT_EQ(p.records[i].line, c.lines[i]);
+    }
+  }
+}
+
+TEST(Csv, MalformedTextIsRefusedNamingItsLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"k\n\"open\n", "line 2: a quoted field is not closed"},
+      {"k\n\"a\"b\n", "line 2: text after a closing quote"},
+      {"k\na\"b\n", "line 2: a double quote inside a field that does not begin with one"},
+      {"k\n\xFF\n", "line 2: a field that is not UTF-8 text"},
+      {"k\n\xC0\xAF\n", "line 2: a field that is not UTF-8 text"},
+      {"k\ra\n", "line 1: a carriage return without a line feed"},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(error);
+    EXPECT_EQ(csv::parse(text).error, error);
+  }
+}
+
+TEST(Csv, WrittenFieldsReadBackAsThemselves) {
+  const std::vector<std::string> fields = {"plain", "a, b", "say \"hi\"", " padded ", "two\nlines",
+                                           ""};
+  const csv::Parsed p = csv::parse(csv::line(fields));
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.records.size(), 1u);
+  EXPECT_EQ(p.records[0].fields, fields);
+}
+
+// ---- the series through k40eedi-sim ----
+
+class Series : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char name[] = "/tmp/k40series.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir = name;
+    // The template: the simulated pager's factory content, read as --read saves it.
+    ASSERT_EQ(run("--fast --pager T.BIN --read T.CFG").status, 0);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  rig::Outcome run(const std::string& args) { return rig::run_program(dir, "k40eedi-sim", args); }
+};
+
+// The pager files of a bench: `count` factory pagers, P01.BIN, P02.BIN, ...
+fs::path bench(const fs::path& dir, const std::string& name, int count, const fs::path& pager) {
+  fs::create_directory(dir / name);
+  for (int i = 1; i <= count; ++i) {
+    char file[16];
+    std::snprintf(file, sizeof file, "P%02d.BIN", i);
+    fs::copy_file(pager, dir / name / file);
+  }
+  return dir / name;
+}
+
+// Rows the template takes: the factory pager's addresses are 2004000-2004024, one per frame.
+const char* const good_rows = "1004000,\n1004008,100\n";
+
+TEST_F(Series, ARefusedRowStopsTheStartNamingItsLineAndNoPagerIsTouched) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a value set refuses", "address.1.PN,options.LCD hold time\n1004000,\n1004008,999\n",
+       "L.csv line 3: options.\"LCD hold time\" = \"999\" is refused; allowed: 000-255"},
+      {"an address refusal", "address.1.PN\n1004000\n2004008\n",
+       "L.csv line 3: address 1: \"Same address error!  Please re-enter the address.\""},
+      {"a key that is not known", "address.1.PN,options.Colour\n1004000,x\n",
+       "L.csv line 1: no key \"options.Colour\""},
+      {"a key given twice", "address.1.PN,address.1.PN\n1004000,1004000\n",
+       "L.csv line 1: the key address.1.PN is given twice"},
+      {"a row short of a value", "address.1.PN,options.LCD hold time\n1004000\n",
+       "L.csv line 2: 1 values for 2 keys"},
+      {"text that is no CSV", "address.1.PN\n\"1004000\n", "L.csv line 2: a quoted field is not closed"},
+      {"a header alone", "address.1.PN\n", "L.csv has no rows"},
+  };
+  const fs::path pagers = bench(dir, "B", 1, dir / "T.BIN");
+  const std::vector<std::uint8_t> pager = rig::read_bytes(pagers / "P01.BIN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(dir / "L.csv", c.list);
+    const rig::Outcome r = run("--fast --pagers B --write-each T.CFG --units L.csv --log G.csv");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: " + c.says)) << r.err;
+    EXPECT_TRUE(contains(r.err, "no pager was touched")) << r.err;
+    EXPECT_FALSE(contains(r.err, "connect the pager")) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "G.csv"));
+    EXPECT_EQ(rig::read_bytes(pagers / "P01.BIN"), pager);
+  }
+}
+
+// ---- the loop on the bench ----
+
+// A list of `rows` addresses for address 1, one per row, in the template's frame.
+std::string address_list(int rows) {
+  std::string s = "address.1.PN,options.LCD hold time\n";
+  for (int i = 0; i < rows; ++i)
+    s += std::to_string(1004000 + 8 * i) + (i % 2 == 0 ? ",\n" : ",100\n");
+  return s;
+}
+
+std::vector<csv::Record> log_records(const fs::path& p) {
+  const csv::Parsed parsed = csv::parse(slurp(p));
+  EXPECT_EQ(parsed.error, "") << p;
+  return parsed.records;
+}
+
+// The PN of address 1 that a pager file holds, as k40eedi-cfg shows it.
+std::string pn_of(const fs::path& dir, const fs::path& pager) {
+  const rig::Outcome r = rig::run_program(dir, "k40eedi-cfg", "show --accept '" + pager.string() + "'");
+  const std::size_t at = r.out.find("PN = \"");
+  return at == std::string::npos ? "" : r.out.substr(at + 6, 7);
+}
+
+std::string sha256_of(const fs::path& p) {
+  std::FILE* f = ::popen(("sha256sum '" + p.string() + "'").c_str(), "r");
+  char hex[65] = {};
+  if (f == nullptr) return {};
+  const std::size_t n = std::fread(hex, 1, 64, f);
+  ::pclose(f);
+  return std::string(hex, n);
+}
+
+// Columns of a log line: time, row, the two keys, result, reason, sha256 sent.
+constexpr std::size_t col_row = 1, col_pn = 2, col_result = 4, col_sent = 6;
+
+TEST_F(Series, TwentyRowsOnTwentyTwoPagersWithTwoFaultyOnes) {
+  const fs::path pagers = bench(dir, "B", 22, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(20));
+  const rig::Outcome r = run("--fast --pagers B --fault stuck-bits@3 --fault drop-out@12 "
+                             "--write-each T.CFG --units L.csv --log G.csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: connect the pager for row 3 of 20 "
+                              "(address.1.PN=1004016)\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 20 done, 2 failed, 0 left\n")) << r.err;
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 23u);  // the header and one line per pager
+  EXPECT_EQ(log[0].fields[0], "time");
+  EXPECT_TRUE(log[0].fields[7].rfind("template sha256:", 0) == 0);
+  EXPECT_EQ(log[0].fields[7], "template sha256:" + sha256_of(dir / "T.CFG"));
+  EXPECT_EQ(log[0].fields[8], "list sha256:" + sha256_of(dir / "L.csv"));
+  int row = 1;
+  for (int pager = 1; pager <= 22; ++pager) {
+    const csv::Record& line = log[static_cast<std::size_t>(pager)];
+    SCOPED_TRACE("pager " + std::to_string(pager));
+    ASSERT_EQ(line.fields.size(), log[0].fields.size());
+    EXPECT_EQ(line.fields[col_row], std::to_string(row));
+    char file[16];
+    std::snprintf(file, sizeof file, "P%02d.BIN", pager);
+    const bool faulty = pager == 3 || pager == 12;
+    EXPECT_EQ(line.fields[col_result], faulty ? "fail" : "ok");
+    if (!faulty) {
+      EXPECT_EQ(pn_of(dir, pagers / file), line.fields[col_pn]);
+      EXPECT_EQ(line.fields[col_sent], sha256_of(pagers / file));  // the pager holds what was sent
+      ++row;
+    }
+  }
+}
+
+TEST_F(Series, ABenchUsedUpEndsTheSeriesAndResumeGoesOn) {
+  bench(dir, "B", 2, dir / "T.BIN");
+  bench(dir, "C", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(3));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  rig::Outcome r = run("--fast --pagers B" + series);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: the bench has no more pagers; the series ends\n"));
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 2 done, 0 failed, 1 left\n")) << r.err;
+
+  // Another list is refused, and the log stays as it was.
+  const std::string kept = slurp(dir / "G.csv");
+  spit(dir / "M.csv", address_list(4));
+  r = run("--fast --pagers C --write-each T.CFG --units M.csv --log G.csv --resume");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "G.csv records a series of another list than M.csv")) << r.err;
+  EXPECT_EQ(slurp(dir / "G.csv"), kept);
+
+  r = run("--fast --pagers C --resume" + series);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "connect the pager for row 3 of 3")) << r.err;
+  EXPECT_FALSE(contains(r.err, "row 1 of 3")) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 3 done, 0 failed, 0 left\n")) << r.err;
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(slurp(dir / "G.csv").substr(0, kept.size()), kept);
+  EXPECT_EQ(log[3].fields[col_row], "3");
+  EXPECT_EQ(pn_of(dir, dir / "C" / "P01.BIN"), "1004016");
+}
+
+// A run with a signal raised at an event of the lines (sim/signal_at.h).
+rig::Outcome run_with_signal(const fs::path& dir, const std::string& at, const std::string& args) {
+  ::setenv("K40EEDI_SIM_SIGNAL_AT", at.c_str(), 1);
+  rig::Outcome r = rig::run_program(dir, "k40eedi-sim", args);
+  ::unsetenv("K40EEDI_SIM_SIGNAL_AT");
+  return r;
+}
+
+TEST_F(Series, CtrlCDuringAPagerFinishesItAndResumeDoesTheRest) {
+  bench(dir, "B", 5, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(4));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  // SIGINT in the image write of the second pager (256 data bytes a pager).
+  rig::Outcome r = run_with_signal(dir, "INT:page-byte:300", "--fast --pagers B" + series);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_TRUE(contains(r.err, "interrupted: stopping once the write and its read-back have ended"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 2 done, 0 failed, 2 left\n")) << r.err;
+  EXPECT_FALSE(contains(r.err, "row 3 of 4")) << r.err;
+  EXPECT_EQ(log_records(dir / "G.csv").size(), 3u);
+
+  // The bench goes on with the pagers left: the third and on.
+  fs::remove(dir / "B" / "P01.BIN");
+  fs::remove(dir / "B" / "P02.BIN");
+  r = run("--fast --pagers B --resume" + series);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 4 done, 0 failed, 0 left\n")) << r.err;
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 5u);
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].fields[col_row], std::to_string(i));
+    EXPECT_EQ(log[i].fields[col_result], "ok");
+  }
+}
+
+TEST_F(Series, CtrlCWhileWaitingForAPagerStopsAtOnce) {
+  // On the real clock: the second pager comes a second after the first is removed, and SIGINT
+  // comes as soon as the program asks for it.
+  const fs::path pagers = bench(dir, "B", 2, dir / "T.BIN");
+  const std::vector<std::uint8_t> second = rig::read_bytes(pagers / "P02.BIN");
+  spit(dir / "L.csv", address_list(2));
+  const fs::path err = dir / "err.txt";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    std::freopen(err.c_str(), "w", stderr);
+    ::execl(K40_BINARY_DIR "/k40eedi-sim", "k40eedi-sim", "--pagers", "B",
+            "--write-each", "T.CFG", "--units", "L.csv", "--log", "G.csv", nullptr);
+    ::_exit(127);
+  }
+  for (int i = 0; i < 3000 && !contains(slurp(err), "row 2 of 2"); ++i) ::usleep(10000);
+  ::kill(pid, SIGINT);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  const std::string said = slurp(err);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 130) << said;
+  EXPECT_TRUE(contains(said, "interrupted: stopping; no pager is being written")) << said;
+  EXPECT_TRUE(contains(said, "k40eedi-sim: series: 1 done, 0 failed, 1 left\n")) << said;
+  EXPECT_FALSE(contains(said, "write: reset\nk40eedi-sim: write: reset")) << said;
+  EXPECT_EQ(rig::read_bytes(pagers / "P02.BIN"), second);
+}
+
+TEST_F(Series, AKilledRunLeavesItsLogWhole) {
+  bench(dir, "B", 6, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(6));
+  // SIGKILL in the image write of the fifth pager.
+  const rig::Outcome r = run_with_signal(
+      dir, "9:page-byte:1100", "--fast --pagers B --write-each T.CFG --units L.csv --log G.csv");
+  EXPECT_EQ(r.status, 128 + 9);  // as the shell that ran it reports a SIGKILL
+  const std::string text = slurp(dir / "G.csv");
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 5u);  // the header and the four pagers before
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  for (const csv::Record& line : log) EXPECT_EQ(line.fields.size(), log[0].fields.size());
+}
+
+TEST_F(Series, ATemplateThatFailsTheChecksIsTakenOnlyWithAccept) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  fs::copy_file(K40_SOURCE_DIR "/tests/fixtures/cfg/checksum-error.cfg", dir / "BAD.CFG");
+  spit(dir / "L.csv", address_list(1));
+  const std::string series = "--fast --pagers B --write-each BAD.CFG --units L.csv --log G.csv";
+  rig::Outcome r = run(series);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "BAD.CFG: Checksum error!; nothing was sent. Add --accept")) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "G.csv"));
+  r = run(series + " --accept");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "series: 1 done, 0 failed, 0 left")) << r.err;
+}
+
+TEST_F(Series, TheBenchOptionsGoTogether) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(1));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--fast --pager T.BIN" + series, "a series needs --pagers FOLDER here"},
+      {"--fast --pagers B --pager T.BIN" + series, "give --pager or --pagers, not both"},
+      {"--fast --pagers B --write T.CFG", "--pagers goes with --write-each or --read-each"},
+      {"--fast --pagers B --no-power" + series, "--no-power is refused with --pagers"},
+      {"--fast --fault stuck-bits@2 --write T.CFG", "--fault NAME@N goes with --pagers"},
+  };
+  for (const auto& [args, says] : cases) {
+    SCOPED_TRACE(args);
+    const rig::Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: " + says)) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "G.csv"));
+  }
+}
+
+TEST_F(Series, ReadEachSavesEveryPagerOnFromTheHighestNumber) {
+  const fs::path pagers = bench(dir, "B", 3, dir / "T.BIN");
+  fs::create_directory(dir / "R");
+  spit(dir / "R" / "007.cfg", "not replaced");
+  const rig::Outcome r = run("--fast --pagers B --fault stuck-bits@2 --read-each R --log G.csv");
+  EXPECT_EQ(r.status, 1) << r.err;  // the second pager's data fail the checks
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: read and saved to R/008.CFG\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: read and saved to R/009.CFG\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 2 read, 1 failed\n")) << r.err;
+  EXPECT_EQ(slurp(dir / "R" / "007.cfg"), "not replaced");
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 4u);
+  const std::vector<std::string> header = {"time", "pager", "file", "address.1.PN", "address.2.PN",
+                                           "address.3.PN", "address.4.PN", "result", "reason",
+                                           "sha256 read"};
+  EXPECT_EQ(log[0].fields, header);
+  EXPECT_EQ(log[1].fields[2], "R/008.CFG");
+  EXPECT_EQ(log[1].fields[3], "2004000");
+  EXPECT_EQ(log[1].fields[6], "2004024");
+  EXPECT_EQ(log[1].fields[9], sha256_of(dir / "R" / "008.CFG"));
+  EXPECT_EQ(log[2].fields[7], "fail");
+  EXPECT_EQ(log[2].fields[2], "");
+  EXPECT_EQ(log[3].fields[2], "R/009.CFG");
+  EXPECT_EQ(rig::read_bytes(dir / "R" / "009.CFG"), rig::read_bytes(dir / "T.CFG"));
+  (void)pagers;
+}
+
+TEST_F(Series, AnExistingLogIsKeptUnlessResumed) {
+  spit(dir / "L.csv", std::string("address.1.PN,options.LCD hold time\n") + good_rows);
+  spit(dir / "G.csv", "someone's record\n");
+  bench(dir, "B", 1, dir / "T.BIN");
+  const rig::Outcome r = run("--fast --pagers B --write-each T.CFG --units L.csv --log G.csv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "G.csv exists; no pager was touched. Add --resume")) << r.err;
+  EXPECT_EQ(slurp(dir / "G.csv"), "someone's record\n");
+}
+
+}  // namespace
