@@ -198,8 +198,8 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       ::close(fd);
-      busy_ = err == EWOULDBLOCK;
-      return busy_ ? in_use(path) : os_error("lock", path, err);
+      in_use_ = err == EWOULDBLOCK;
+      return in_use_ ? in_use(path) : os_error("lock", path, err);
     }
     // The lock is on the file opened; the name may hold a newer one by now (another program's
     // save), which is then the one to lock.

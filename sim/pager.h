@@ -94,13 +94,13 @@ class PagerFile {
   std::string save(const PagerMemory& memory);
   // Lets the file go: another program may take it from now on.
   void close();
-  // The last open was refused because another program holds the file.
-  bool busy() const { return busy_; }
+  // Whether the last open failed because another program holds the file's lock.
+  bool busy() const { return in_use_; }
 
  private:
   std::string path_;
   int fd_ = -1;  // the locked file
-  bool busy_ = false;
+  bool in_use_ = false;
 };
 
 // A pager file read (and, when missing, created) without keeping it: PagerFile::open, released

@@ -41,11 +41,13 @@ missing=$(comm -23 "$work/used" "$work/provided")
 
 # Help and version on a machine without a port: no library call at all.
 usage="Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--write FILE]
-               [--read FILE] [--verify FILE] [--accept] [--force] [--speed NAME]
-               [--load FILE] [--help] [--version] [--] [5001]"
+               [--read FILE] [--verify FILE] [--write-each FILE]
+               [--read-each FOLDER] [--units LIST.csv] [--log LOG.csv]
+               [--resume] [--accept] [--force] [--speed NAME] [--load FILE]
+               [--help] [--version] [--] [5001]"
 run K40_STANDIN_PORTS= -- --help
 [ "$status" = 0 ] && [ -z "$err" ] || fail "--help: status $status, stderr $err"
-[ "$(head -n 3 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 3 <<<"$out")"
+[ "$(head -n 5 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 5 <<<"$out")"
 grep -q -- "--port NAME" <<<"$out" && grep -q -- "--list-ports" <<<"$out" ||
   fail "--help does not describe the options"
 [ -z "$(calls)" ] || fail "--help called libieee1284: $(calls)"
