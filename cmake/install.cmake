@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it: the three
-# programs, their manual pages and bash completions, the udev rules of the FT232H and the GPIO chips, and the package's
-# copyright file and changelog, nothing else (no library, header or test program).
+# programs, their manual pages and bash completions, the udev rules of the FT232H and the GPIO
+# chips, and the package's copyright file and changelog, nothing else (no library, header or test
+# program).
 include(GNUInstallDirs)
 
 install(TARGETS k40eedi k40eedi-sim k40eedi-cfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
