@@ -9,7 +9,8 @@
 //                      the line n of every chip is called GPIOn. Unset: a Raspberry Pi 4's
 //                      gpiochip0 (pinctrl-bcm2711, 58 lines) and gpiochip1
 //                      (raspberrypi-exp-gpio, 8 lines); empty: none
-//   K40_GPIO_ADAPTER   the chip whose lines the adapter is wired to; unset: the first chip
+//   K40_GPIO_ADAPTER   the chip whose lines the adapter is wired to; unset: the first chip; the
+//                      name of no chip: no adapter
 //   K40_GPIO_HELD      lines that another consumer holds, as CHIP:OFFSET=CONSUMER words
 //   K40_GPIO_REFUSE    "permission": no chip can be opened (EACCES), as without the udev rule
 //   K40_GPIO_WIRING    the adapter's wiring, a file as k40eedi --wiring takes it
