@@ -239,7 +239,8 @@ gpiod_chip* open_chip(const std::string& name, std::string& error) {
   gpiod_chip_iter_free_noclose(iter);
   if (found == nullptr) {
     std::string labels;
-    for (const char* l : gpio::header_labels) labels += (labels.empty() ? "" : ", ") + std::string(l);
+    for (const char* l : gpio::header_labels)
+      labels += (labels.empty() ? "" : ", ") + std::string(l);
     error = "no Raspberry Pi GPIO header found (no chip labelled " + labels + "); name the chip "
             "with --port gpio:CHIP and give its wiring with --wiring FILE";
   }
@@ -294,7 +295,8 @@ std::unique_ptr<PortBackend> open_gpio_port(const std::string& name, const gpio:
     gpiod_chip_close(chip);
     return nullptr;
   }
-  auto port = std::make_unique<GpioPort>(chip, wiring != nullptr ? *wiring : gpio::default_wiring());
+  auto port =
+      std::make_unique<GpioPort>(chip, wiring != nullptr ? *wiring : gpio::default_wiring());
   if (error = port->start(); !error.empty()) return nullptr;
   return port;
 }

@@ -62,7 +62,8 @@ std::string parse_wiring(std::string_view text, const std::string& source, Wirin
                         const std::string& here) -> std::string {
     Wire& wire = w.wire[i];
     if (const auto name = node.value_exact<std::string>()) {
-      if (name->empty()) return here + ": the line's name is empty; give the name the chip has for it";
+      if (name->empty())
+        return here + ": the line's name is empty; give the name the chip has for it";
       wire.name = *name;
     } else if (const auto offset = node.value_exact<std::int64_t>()) {
       if (*offset < 0 || *offset > 0xFFFF)

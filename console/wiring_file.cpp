@@ -51,7 +51,8 @@ std::string parse(std::string_view text, const std::string& source, const Format
     const std::string where = at_line(source, *node);
     const std::string here = where + ": " + line.name;
     const toml::table* t = node->as_table();
-    if (t == nullptr) return here + " is not a table; write " + line.name + " = { " + example + " }";
+    if (t == nullptr)
+      return here + " is not a table; write " + line.name + " = { " + example + " }";
     for (const auto& [key, value] : *t)
       if (key != format.key && key != "inverted")
         return here + ": unknown key " + quoted(key.str()) + "; a line takes " + format.key +

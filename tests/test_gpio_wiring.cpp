@@ -97,8 +97,9 @@ TEST(GpioWiring, AFileTakesOffsetsAndNames) {
   std::string text;
   for (std::size_t i = 0; i < gpio::line_count; ++i) {
     const std::string name = adapter::lines[i]->name;
-    text += name + (i % 2 == 0 ? " = { line = " + std::to_string(30 + i) + " }\n"
-                               : " = { line = \"PIN" + std::to_string(i) + "\", inverted = true }\n");
+    text += name + (i % 2 == 0
+                        ? " = { line = " + std::to_string(30 + i) + " }\n"
+                        : " = { line = \"PIN" + std::to_string(i) + "\", inverted = true }\n");
   }
   gpio::Wiring w;
   ASSERT_EQ(gpio::parse_wiring(text, "own.toml", w), "");

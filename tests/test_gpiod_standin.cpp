@@ -16,8 +16,9 @@
 namespace {
 
 std::string log_path() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("gpiod_standin_" + std::to_string(getpid()))).string();
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("gpiod_standin_" + std::to_string(getpid())))
+                                      .string();
   return path;
 }
 
