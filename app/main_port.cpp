@@ -1,5 +1,5 @@
-// k40eedi: the program on the programming adapter at a parallel port or an FT232H, in the
-// terminal.
+// k40eedi: the program on the programming adapter at a parallel port, an FT232H or the lines of a
+// GPIO chip, in the terminal.
 //
 //   k40eedi [--port NAME] [--wiring FILE] [--list-ports] [batch options] [--help] [--version]
 //           [--] [5001]
@@ -15,6 +15,7 @@
 #include "app/runner.h"
 #include "console/ftdi.h"
 #include "app/series.h"
+#include "console/gpio.h"
 #include "console/parport.h"
 #include "console/stop.h"
 
@@ -22,24 +23,32 @@ namespace {
 
 constexpr char no_port[] =
     "no port found: no parallel port (the kernel modules parport_pc and ppdev give one its "
-    "device) and no FT232H on the USB; connect the programming adapter (or use k40eedi-sim, the "
-    "simulated pager)";
+    "device), no FT232H on the USB and no GPIO chip; connect the programming adapter (or use "
+    "k40eedi-sim, the simulated pager)";
 
-// The parallel ports, then the FT232H adapters; a failure only where neither gives a port.
+// The parallel ports, the FT232H adapters, then the GPIO chips; a failure only where none gives a
+// port.
 int list_ports() {
   std::vector<platform::ParallelPortInfo> ports;
   const std::string parallel_error = platform::find_parallel_ports(ports);
   std::vector<platform::FtdiDeviceInfo> devices;
   const std::string usb_error = platform::find_ftdi_devices(devices);
-  if (ports.empty() && devices.empty()) {
-    std::fprintf(stderr, "%s: %s\n", k40::port_program,
-                 usb_error.empty() ? no_port : parallel_error.c_str());
-    if (!usb_error.empty()) std::fprintf(stderr, "%s: %s\n", k40::port_program, usb_error.c_str());
+  std::vector<platform::GpioChipInfo> chips;
+  const std::string gpio_error = platform::find_gpio_chips(chips);
+  const auto say = [](const std::string& e) {
+    if (!e.empty()) std::fprintf(stderr, "%s: %s\n", k40::port_program, e.c_str());
+  };
+  if (ports.empty() && devices.empty() && chips.empty()) {
+    say(usb_error.empty() && gpio_error.empty() ? no_port : parallel_error);
+    say(usb_error);
+    say(gpio_error);
     return 1;
   }
   std::fputs(platform::describe_parallel_ports(ports).c_str(), stdout);
   std::fputs(platform::describe_ftdi_devices(devices).c_str(), stdout);
-  if (!usb_error.empty()) std::fprintf(stderr, "%s: %s\n", k40::port_program, usb_error.c_str());
+  std::fputs(platform::describe_gpio_chips(chips).c_str(), stdout);
+  say(usb_error);
+  say(gpio_error);
   return 0;
 }
 
@@ -62,8 +71,21 @@ std::unique_ptr<platform::PortBackend> open_port(const k40::PortOptions& options
       usb = port.get();
       return port;
     }
+  } else if (platform::is_gpio_port(options.port)) {
+    gpio::Wiring wiring;
+    if (!options.wiring.empty())
+      if (const std::string e = gpio::read_wiring(options.wiring, wiring); !e.empty()) {
+        std::fprintf(stderr, "%s: %s\n", k40::port_program, e.c_str());
+        status = 2;
+        return nullptr;
+      }
+    if (auto port = platform::open_gpio_port(options.port,
+                                             options.wiring.empty() ? nullptr : &wiring, error))
+      return port;
   } else if (!options.wiring.empty()) {
-    std::fprintf(stderr, "%s: --wiring is the wiring of an FT232H; use it with --port ftdi\n",
+    std::fprintf(stderr,
+                 "%s: --wiring is the wiring of an FT232H or a GPIO chip; use it with --port ftdi "
+                 "or --port gpio\n",
                  k40::port_program);
     status = 2;
     return nullptr;

@@ -29,14 +29,6 @@
 
 namespace {
 
-// The violations file beside a trace: "run.vcd" gives "run.violations.txt".
-std::string violations_path(const std::string& trace_path) {
-  const std::size_t slash = trace_path.find_last_of('/');
-  const std::size_t dot = trace_path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_extension ? trace_path.substr(0, dot) : trace_path) + ".violations.txt";
-}
-
 // Everything that outlives the terminal: the hardware, and what must be written when the program
 // ends, be it normally or stopped by a signal.
 struct Simulation {
@@ -69,7 +61,7 @@ struct Simulation {
         failed = true;
       }
       // The protocol and timing rules the drivers broke, beside the trace.
-      const std::string e = sim::write_violations(violations_path(trace->path()),
+      const std::string e = sim::write_violations(sim::violations_path(trace->path()),
                                                   pager.eeprom.violations,
                                                   pager.decoder.violations, trace_origin);
       if (!e.empty()) {

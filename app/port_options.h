@@ -1,5 +1,5 @@
-// The command line of k40eedi: which port (a parallel port, or an FT232H and its wiring), then the
-// program's own arguments, handed on unchanged (console/command_line.h).
+// The command line of k40eedi: which port (a parallel port, or an FT232H or a GPIO chip and its
+// wiring), then the program's own arguments, handed on unchanged (console/command_line.h).
 //
 //   k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--help] [--version] [--] [5001]
 #pragma once
@@ -15,7 +15,7 @@ inline constexpr char port_program[] = "k40eedi";
 
 struct PortOptions : platform::Invocation {
   std::string port;         // the port to use by its name; empty: the default port
-  std::string wiring;       // the FT232H's wiring file; empty: the default wiring
+  std::string wiring;       // the FT232H's or GPIO chip's wiring file; empty: the default
   bool list_ports = false;  // list the ports found and end
 };
 

@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it: the three
-# programs, their manual pages and bash completions, the FT232H's udev rule, and the package's
-# copyright file and changelog, nothing else (no library, header or test program).
+# programs, their manual pages and bash completions, the udev rules of the FT232H and the GPIO
+# chips, and the package's copyright file and changelog, nothing else (no library, header or test
+# program).
 include(GNUInstallDirs)
 
 install(TARGETS k40eedi k40eedi-sim k40eedi-cfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -42,10 +43,11 @@ add_custom_target(changelog ALL DEPENDS ${compressed_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${compressed_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The udev rule that gives the group plugdev the FT232H and FT2232H adapters. udev reads it from
-# /usr/lib/udev/rules.d, where the package puts it; an installation elsewhere copies it to
-# /etc/udev/rules.d.
-install(FILES ${CMAKE_SOURCE_DIR}/udev/60-k40eedi-ftdi.rules DESTINATION lib/udev/rules.d)
+# The udev rules that give the group plugdev the FT232H and FT2232H adapters and the group gpio the
+# GPIO chips. udev reads them from /usr/lib/udev/rules.d, where the package puts them; an
+# installation elsewhere copies them to /etc/udev/rules.d.
+install(FILES ${CMAKE_SOURCE_DIR}/udev/60-k40eedi-ftdi.rules
+              ${CMAKE_SOURCE_DIR}/udev/60-k40eedi-gpio.rules DESTINATION lib/udev/rules.d)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME k40eedi)

@@ -2,13 +2,9 @@
 // parallel-port register bytes the drivers use and the levels of the FT232H's pins.
 #include "console/ftdi_wiring.h"
 
-#include <toml++/toml.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "console/wiring_file.h"
 
 namespace ftdi {
 
@@ -36,34 +32,13 @@ constexpr DefaultWire default_wires[] = {
 };
 static_assert(std::size(default_wires) == line_count);
 
-// Built piece by piece: g++ 12 at -O2 takes "\"" + std::string(s) for an overlapping copy.
-std::string in_quotes(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '"';
-  q += s;
-  q += '"';
-  return q;
-}
-
-std::string at_line(const std::string& source, const toml::source_region& where) {
-  return source + ":" + std::to_string(where.begin.line);
-}
-
-// Reads one line's table into `wire`: an empty string, else the message.
-std::string read_wire(const std::string& source, const adapter::Line& line, const toml::node& node,
-                      Wire& wire) {
-  const std::string here = at_line(source, node.source()) + ": " + line.name;
-  const toml::table* t = node.as_table();
-  if (t == nullptr)
-    return here + " is not a table; write " + line.name + " = { pin = \"AD4\" }";
-  for (const auto& [key, value] : *t)
-    if (key != "pin" && key != "inverted")
-      return here + ": unknown key " + in_quotes(key.str()) + "; a line takes pin and inverted";
-  const auto pin = (*t)["pin"].value<std::string>();
+// Reads one line's pin into `wire`: an empty string, else the message.
+std::string read_pin(const adapter::Line& line, const toml::node& node, const std::string& here,
+                     Wire& wire) {
+  const auto pin = node.value<std::string>();
   if (!pin) return here + " has no pin; give it one (pin = \"AD4\")";
   if (!parse_pin(*pin, wire.pin))
-    return here + ": the FT232H has no pin " + in_quotes(*pin) +
+    return here + ": the FT232H has no pin " + wiring_file::in_quotes(*pin) +
            "; its MPSSE pins are AD0-AD7 and AC0-AC7";
   if (wire.pin.bus == Bus::ad && (engine_pins & wire.pin.mask()) != 0)
     return here + ": " + pin_name(wire.pin) +
@@ -71,12 +46,6 @@ std::string read_wire(const std::string& source, const adapter::Line& line, cons
   if (line.direction == adapter::Direction::in && wire.pin.bus != Bus::ad)
     return here + " is an input and must be on ADBUS (AD2, AD4-AD7), where one read samples "
                   "every input";
-  const toml::node* inverted = t->get("inverted");
-  wire.inverted = false;
-  if (inverted != nullptr) {
-    if (!inverted->is_boolean()) return here + ": inverted is true or false";
-    wire.inverted = inverted->as_boolean()->get();
-  }
   return {};
 }
 
@@ -103,50 +72,33 @@ Wiring default_wiring() {
 }
 
 std::string parse_wiring(std::string_view text, const std::string& source, Wiring& wiring) {
-  toml::table doc;
-  try {
-    doc = toml::parse(text, source);
-  } catch (const toml::parse_error& e) {
-    return at_line(source, e.source()) + ": " + std::string(e.description());
-  }
-  for (const auto& [key, value] : doc) {
-    bool known = false;
-    for (const adapter::Line* l : adapter::lines) known = known || key == l->name;
-    if (!known) {
-      std::string names;
-      for (const adapter::Line* l : adapter::lines) names += (names.empty() ? "" : ", ") + std::string(l->name);
-      return at_line(source, value.source()) + ": no adapter line is called " +
-             in_quotes(key.str()) + "; the lines are " + names;
-    }
-  }
   Wiring w;
   std::array<const adapter::Line*, 16> on_ad{}, on_ac{};
-  for (std::size_t i = 0; i < line_count; ++i) {
+  std::array<bool, line_count> inverted{};
+  const auto read = [&](std::size_t i, const toml::node& node, const std::string& where,
+                        const std::string& here) -> std::string {
     const adapter::Line& line = *adapter::lines[i];
-    const toml::node* node = doc.get(line.name);
-    if (node == nullptr)
-      return source + ": the line " + line.name + " is left out; give it a pin (" + line.name +
-             " = { pin = \"AD4\" })";
-    if (std::string e = read_wire(source, line, *node, w.wire[i]); !e.empty()) return e;
+    if (std::string e = read_pin(line, node, here, w.wire[i]); !e.empty()) return e;
     auto& taken = w.wire[i].pin.bus == Bus::ad ? on_ad : on_ac;
     const adapter::Line*& other = taken[w.wire[i].pin.bit];
     if (other != nullptr)
-      return at_line(source, node->source()) + ": " + pin_name(w.wire[i].pin) +
-             " is named twice, for " + other->name + " and " + line.name +
-             "; give each line a pin of its own";
+      return where + ": " + pin_name(w.wire[i].pin) + " is named twice, for " + other->name +
+             " and " + line.name + "; give each line a pin of its own";
     other = &line;
-  }
+    return {};
+  };
+  if (std::string e = wiring_file::parse(text, source, {"pin", "\"AD4\""}, read, inverted);
+      !e.empty())
+    return e;
+  for (std::size_t i = 0; i < line_count; ++i) w.wire[i].inverted = inverted[i];
   wiring = w;
   return {};
 }
 
 std::string read_wiring(const std::string& path, Wiring& wiring) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the wiring " + path + ": " + std::strerror(errno);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return "cannot read the wiring " + path + ": " + std::strerror(errno);
-  return parse_wiring(text.str(), path, wiring);
+  std::string text;
+  if (std::string e = wiring_file::read_text(path, text); !e.empty()) return e;
+  return parse_wiring(text, path, wiring);
 }
 
 BusLevels output_levels(const Wiring& wiring, std::uint8_t data, std::uint8_t control) {

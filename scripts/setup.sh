@@ -14,7 +14,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 for="${K40_SETUP_FOR:-everything}"
 
-packages=(g++ cmake make pkg-config libncurses-dev libieee1284-3-dev libftdi1-dev libcli11-dev libtomlplusplus-dev
+packages=(g++ cmake make pkg-config libncurses-dev libieee1284-3-dev libftdi1-dev libgpiod-dev libcli11-dev libtomlplusplus-dev
           nettle-dev)
 case "$for" in
   programs) ;;

@@ -9,6 +9,13 @@
 
 namespace sim {
 
+std::string violations_path(const std::string& trace_path) {
+  const std::size_t slash = trace_path.find_last_of('/');
+  const std::size_t dot = trace_path.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? trace_path.substr(0, dot) : trace_path) + ".violations.txt";
+}
+
 void Violations::add(std::uint64_t t_ns, Violation::Kind kind, std::string text) {
   ++total_;
   if (list_.size() < kept_max) list_.push_back({t_ns, kind, std::move(text)});

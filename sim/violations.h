@@ -63,4 +63,7 @@ std::string violations_report(const Violations& eeprom, const Violations& decode
 std::string write_violations(const std::string& path, const Violations& eeprom,
                              const Violations& decoder, std::uint64_t origin_ns = 0);
 
+// The violations file beside a trace: "run.vcd" gives "run.violations.txt".
+std::string violations_path(const std::string& trace_path);
+
 }  // namespace sim

@@ -61,28 +61,43 @@ wait_exit() {
 
 # The environment that runs build/k40eedi on the stand-in for libieee1284 (tests/standin), with
 # the simulated pager behind it and its calls logged to $work/calls.log; K40_STANDIN_* settings
-# may follow. The stand-in for libftdi1 comes too, with no FT232H, so that the machine's own USB
-# never counts. A sanitizer's runtime then no longer comes first, which it accepts when told.
+# may follow. The stand-ins for libftdi1 and libgpiod come too, with no FT232H and no GPIO chip,
+# so that the machine's own USB and GPIO never count. A sanitizer's runtime then no longer comes
+# first, which it accepts when told.
 standin="$build/libieee1284-standin.so"
 ftdi_standin="$build/libftdi1-standin.so"
+gpio_standin="$build/libgpiod-standin.so"
+preload="LD_PRELOAD='$standin $ftdi_standin $gpio_standin'"
 asan_order="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-on_standin="LD_PRELOAD='$standin $ftdi_standin' K40_FTDI_DEVICES= K40_STANDIN_LOG='$work/calls.log'"
+on_standin="$preload K40_FTDI_DEVICES= K40_GPIO_CHIPS= K40_STANDIN_LOG='$work/calls.log'"
 on_standin+=" $asan_order"
 # The same with the stand-in for libftdi1 and its FT232H K40A0001 (K40_FTDI_* settings may
 # follow), and no parallel port.
-on_ftdi_standin="LD_PRELOAD='$standin $ftdi_standin' K40_STANDIN_PORTS="
+on_ftdi_standin="$preload K40_STANDIN_PORTS= K40_GPIO_CHIPS="
 on_ftdi_standin+=" K40_STANDIN_LOG='$work/calls.log'"
 on_ftdi_standin+=" $asan_order"
+# The same with the stand-in for libgpiod and its Raspberry Pi 4's chips, the adapter on the
+# header's gpiochip0 (K40_GPIO_* settings may follow), and no other port.
+on_gpio_standin="$preload K40_STANDIN_PORTS= K40_FTDI_DEVICES="
+on_gpio_standin+=" K40_STANDIN_LOG='$work/calls.log'"
+on_gpio_standin+=" $asan_order"
 
 # The back end the real-port scripts run build/k40eedi on, from the table in CMakeLists.txt
-# (K40_E2E_BACKEND): "parport", the stand-in for libieee1284 at parport0, or "ftdi", the stand-in
-# for libftdi1 with its FT232H. on_port is the environment, port_args the options that pick the
-# port, and port_closed checks that the call log ends with the port given back.
+# (K40_E2E_BACKEND): "parport", the stand-in for libieee1284 at parport0, "ftdi", the stand-in
+# for libftdi1 with its FT232H, or "gpio", the stand-in for libgpiod with the Pi's header. on_port
+# is the environment, port_args the options that pick the port, port_taken checks that the call
+# log shows the port taken, and port_closed that it ends with the port given back.
 case ${K40_E2E_BACKEND:-parport} in
-  parport) on_port=$on_standin port_args="" closing="release parport0 close parport0 " ;;
-  ftdi) on_port=$on_ftdi_standin port_args="--port ftdi" closing="purge close K40A0001 " ;;
+  parport) on_port=$on_standin port_args="" taking="claim parport0"
+    closing="release parport0 close parport0 " ;;
+  ftdi) on_port=$on_ftdi_standin port_args="--port ftdi" taking="open K40A0001"
+    closing="purge close K40A0001 " ;;
+  gpio) on_port=$on_gpio_standin port_args="--port gpio"
+    taking="request gpiochip0 output 17 27 22 23 24 25 12 16 26 by k40eedi"
+    closing="release gpiochip0 13 close gpiochip0 " ;;
   *) echo "unknown back end ${K40_E2E_BACKEND}" >&2; exit 1 ;;
 esac
+port_taken() { grep -qxF "$taking" "$work/calls.log"; }
 port_closed() { [ "$(tail -n 2 "$work/calls.log" | tr '\n' ' ')" = "$closing" ]; }
 
 # terminal_restored: after the program has ended, the pane is back on its own screen and its

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build/k40eedi's batch commands on a stand-in for its port library, without a terminal: --write of
-# a file leaves the pager that k40eedi-sim's editor wrote, --verify and --read agree with it, no
-# power and a stuck EEPROM bit end with status 1, and the port is given back each time.
+# a file leaves the pager that k40eedi-sim's editor wrote with no rule of the chips broken,
+# --verify and --read agree with it, no power and a stuck EEPROM bit end with status 1, and the
+# port is given back each time.
 source "$(dirname "$0")/lib.sh"
 
 # A configuration with another address 1, written by the editor and read into a file.
@@ -32,7 +33,9 @@ batch() {
   port_closed || fail "k40eedi $* did not give the port back: $(tail -n 2 calls.log)"
 }
 
-batch 0 K40_STANDIN_PAGER=real.bin --write changed.cfg
+batch 0 "K40_STANDIN_PAGER=real.bin K40_STANDIN_TRACE=write.vcd" --write changed.cfg
+[ "$(head -n 1 write.violations.txt)" = "0 violations" ] ||
+  fail "the write broke the chips' rules: $(cat write.violations.txt)"
 [ "$(tail -n 1 err)" = "k40eedi: written and verified" ] || fail "--write said: $(cat err)"
 grep -qx "k40eedi: write: read-back" err || fail "--write showed no read-back stage: $(cat err)"
 cmp -s real.bin edited.bin || fail "k40eedi --write left another pager than the editor's F1"

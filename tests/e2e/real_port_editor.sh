@@ -36,7 +36,7 @@ wait_for "$menu"
 leave
 [ "$(stat -c %s "$work/real.bin")" = 370 ] || fail "the pager file of k40eedi is not 370 bytes"
 cmp -s "$work/real.bin" "$work/sim.bin" || fail "k40eedi wrote another pager than k40eedi-sim"
-grep -q "^claim parport0$\|^open K40A0001$" "$work/calls.log" || fail "the port was never taken"
+port_taken || fail "the port was never taken"
 port_closed || fail "the port was not given back at the end: $(tail -n 2 "$work/calls.log")"
 
 # k40eedi-sim writes another address 1; k40eedi reads it from the pager with F2.

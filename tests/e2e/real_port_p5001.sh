@@ -53,6 +53,8 @@ for want in clock=0 data_enable=1 write_data=1 mhz_enable=0 p09=1 p16=0; do
     "$work/trace.vcd")
   [ "$last" = "${want#*=}" ] || fail "$line ends at '$last', not at rest"
 done
+[ "$(head -n 1 "$work/trace.violations.txt")" = "0 violations" ] ||
+  fail "the read broke the decoder's rules: $(cat "$work/trace.violations.txt")"
 
 restart
 e2e_start 80 25 "$on_port K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' $port_args 5001"

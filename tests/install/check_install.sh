@@ -38,7 +38,7 @@ share/man/man1/k40eedi-sim.1.gz
 share/man/man1/k40eedi-cfg.1.gz
 LIST
 )
-expected=$(LC_ALL=C sort <<<"$expected"$'\nlib/\nlib/udev/\nlib/udev/rules.d/\nlib/udev/rules.d/60-k40eedi-ftdi.rules')
+expected=$(LC_ALL=C sort <<<"$expected"$'\nlib/\nlib/udev/\nlib/udev/rules.d/\nlib/udev/rules.d/60-k40eedi-ftdi.rules\nlib/udev/rules.d/60-k40eedi-gpio.rules')
 got=$(cd "$prefix" && find . -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "the installation differs from the expected files:
 $(diff <(echo "$expected") <(echo "$got") || true)"

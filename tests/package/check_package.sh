@@ -55,7 +55,7 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/k40eedi.1.gz
 LIST
 )
-expected=$(LC_ALL=C sort <<<"$expected"$'\ndrwxr-xr-x root/root ./usr/lib/\ndrwxr-xr-x root/root ./usr/lib/udev/\ndrwxr-xr-x root/root ./usr/lib/udev/rules.d/\n-rw-r--r-- root/root ./usr/lib/udev/rules.d/60-k40eedi-ftdi.rules')
+expected=$(LC_ALL=C sort <<<"$expected"$'\ndrwxr-xr-x root/root ./usr/lib/\ndrwxr-xr-x root/root ./usr/lib/udev/\ndrwxr-xr-x root/root ./usr/lib/udev/rules.d/\n-rw-r--r-- root/root ./usr/lib/udev/rules.d/60-k40eedi-ftdi.rules\n-rw-r--r-- root/root ./usr/lib/udev/rules.d/60-k40eedi-gpio.rules')
 got=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$got") || true)"

@@ -8,6 +8,7 @@
 
 #include "sim/factory.h"
 #include "sim/options.h"
+#include "sim/violations.h"
 
 namespace standin {
 
@@ -56,11 +57,19 @@ Bench::Bench(platform::Clock& line_clock) : clock(line_clock) {
       give_up(e.what());
     }
     trace->attach(adapter);
+    trace_origin = clock.now();
   }
 }
 
 void Bench::finish() {
-  if (trace && !trace->close(clock.now())) give_up("the trace could not be written");
+  if (trace) {
+    if (!trace->close(clock.now())) give_up("the trace could not be written");
+    if (const std::string e =
+            sim::write_violations(sim::violations_path(trace->path()), pager.eeprom.violations,
+                                  pager.decoder.violations, trace_origin);
+        !e.empty())
+      give_up(e);
+  }
   trace.reset();
   if (!pager_file.empty())
     if (const std::string e = sim::write_pager_file(pager_file, pager.memory()); !e.empty())

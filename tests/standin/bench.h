@@ -4,7 +4,8 @@
 //   K40_STANDIN_PAGER   the pager's memory file, as k40eedi-sim --pager FILE: made with the
 //                       factory content where missing, saved when the port is closed
 //   K40_STANDIN_FAULTS  faults by k40eedi-sim's names (--fault NAME), separated by spaces
-//   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE
+//   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE, with the
+//                       list of the rules the drivers broke beside it (FILE.violations.txt)
 //   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O, and a
 //                       "misuse: ..." line for each call that the library's manual does not allow
 #pragma once
@@ -32,9 +33,11 @@ struct Bench {
   sim::Pager pager;
   std::optional<sim::VcdTrace> trace;
   std::string pager_file;
+  std::uint64_t trace_origin = 0;  // the clock at the trace's time 0
 
   explicit Bench(platform::Clock& line_clock);
-  // Keeps what the pager holds and ends the trace, as k40eedi-sim does when it ends.
+  // Keeps what the pager holds and ends the trace with its violations, as k40eedi-sim does when
+  // it ends.
   void finish();
 };
 

@@ -1,0 +1,108 @@
+// The GPIO wiring: the Raspberry Pi's header as the default, the TOML file that replaces it, and
+// the conversion between the register bytes the drivers use and the levels of the GPIO lines.
+#include "console/gpio_wiring.h"
+
+#include "console/wiring_file.h"
+
+namespace gpio {
+
+namespace {
+
+constexpr std::size_t index_of(const adapter::Line& line) {
+  for (std::size_t i = 0; i < line_count; ++i)
+    if (adapter::lines[i] == &line) return i;
+  return line_count;
+}
+
+// The header's pins by GPIO number (0-27), from the Raspberry Pi's pinout.
+constexpr int header_pins[] = {27, 28, 3,  5,  7,  29, 31, 26, 24, 21, 19, 23, 32, 33,
+                               8,  10, 36, 11, 12, 35, 38, 40, 15, 16, 18, 22, 37, 13};
+
+struct DefaultWire {
+  const adapter::Line* line;
+  unsigned offset;
+};
+// Clear of the pins that other functions use by default or by the usual overlays: the HAT's
+// EEPROM bus (GPIO 0, 1), I2C1 with its pull-ups on the board (2, 3), the 1-wire bus (4), SPI0
+// (7-11), the UART (14, 15) and PCM (18-21).
+constexpr DefaultWire default_wires[] = {
+    {&adapter::reset, 17},      {&adapter::scl, 27},        {&adapter::sda, 22},
+    {&adapter::clock, 23},      {&adapter::data_enable, 24}, {&adapter::write_data, 25},
+    {&adapter::mhz_enable, 12}, {&adapter::p09, 16},        {&adapter::p16, 26},
+    {&adapter::sda_in, 5},      {&adapter::decoder_data, 6}, {&adapter::power, 13},
+};
+static_assert(std::size(default_wires) == line_count);
+
+
+}  // namespace
+
+const Wire& Wiring::of(const adapter::Line& line) const { return wire[index_of(line)]; }
+
+bool is_header_chip(std::string_view label) {
+  for (const char* l : header_labels)
+    if (label == l) return true;
+  return false;
+}
+
+int header_pin(unsigned offset) {
+  return offset < std::size(header_pins) ? header_pins[offset] : 0;
+}
+
+Wiring default_wiring() {
+  Wiring w;
+  for (const DefaultWire& d : default_wires) w.wire[index_of(*d.line)].offset = d.offset;
+  return w;
+}
+
+std::string parse_wiring(std::string_view text, const std::string& source, Wiring& wiring) {
+  Wiring w;
+  std::array<bool, line_count> inverted{};
+  const auto read = [&](std::size_t i, const toml::node& node, const std::string& where,
+                        const std::string& here) -> std::string {
+    Wire& wire = w.wire[i];
+    if (const auto name = node.value_exact<std::string>()) {
+      if (name->empty())
+        return here + ": the line's name is empty; give the name the chip has for it";
+      wire.name = *name;
+    } else if (const auto offset = node.value_exact<std::int64_t>()) {
+      if (*offset < 0 || *offset > 0xFFFF)
+        return here + ": " + std::to_string(*offset) + " is no line offset; give 0 or more";
+      wire.offset = static_cast<unsigned>(*offset);
+    } else {
+      return here + ": line is an offset (line = 17) or a name (line = \"GPIO17\")";
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const Wire& other = w.wire[j];
+      if (other.name == wire.name && (!wire.name.empty() || other.offset == wire.offset))
+        return where + ": the GPIO line " +
+               (wire.name.empty() ? std::to_string(wire.offset) : wiring_file::in_quotes(wire.name)) +
+               " is named twice, for " + adapter::lines[j]->name + " and " +
+               adapter::lines[i]->name + "; give each line one of its own";
+    }
+    return {};
+  };
+  if (std::string e = wiring_file::parse(text, source, {"line", "17"}, read, inverted); !e.empty())
+    return e;
+  for (std::size_t i = 0; i < line_count; ++i) w.wire[i].inverted = inverted[i];
+  wiring = w;
+  return {};
+}
+
+std::string read_wiring(const std::string& path, Wiring& wiring) {
+  std::string text;
+  if (std::string e = wiring_file::read_text(path, text); !e.empty()) return e;
+  return parse_wiring(text, path, wiring);
+}
+
+bool output_level(const Wiring& wiring, std::size_t index, std::uint8_t data,
+                  std::uint8_t control) {
+  const adapter::Line& line = *adapter::lines[index];
+  const std::uint8_t reg = line.reg == adapter::control_register ? control : data;
+  return adapter::level_in(line, reg) != wiring.wire[index].inverted;
+}
+
+std::uint8_t register_bit(const Wiring& wiring, std::size_t index, bool level) {
+  return adapter::bit_for(*adapter::lines[index], level != wiring.wire[index].inverted);
+}
+
+}  // namespace gpio

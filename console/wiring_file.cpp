@@ -1,0 +1,90 @@
+// The wiring file's reader shared by the back ends (console/wiring_file.h).
+#include "console/wiring_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace wiring_file {
+
+namespace {
+
+std::string line_at(const std::string& source, const toml::source_region& where) {
+  return source + ":" + std::to_string(where.begin.line);
+}
+
+}  // namespace
+
+std::string in_quotes(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  return q;
+}
+
+std::string at_line(const std::string& source, const toml::node& node) {
+  return line_at(source, node.source());
+}
+
+std::string parse(std::string_view text, const std::string& source, const Format& format,
+                  const ReadPlace& read, std::array<bool, line_count>& inverted) {
+  toml::table doc;
+  try {
+    doc = toml::parse(text, source);
+  } catch (const toml::parse_error& e) {
+    return line_at(source, e.source()) + ": " + std::string(e.description());
+  }
+  for (const auto& [key, value] : doc) {
+    bool known = false;
+    for (const adapter::Line* l : adapter::lines) known = known || key == l->name;
+    if (!known) {
+      std::string names;
+      for (const adapter::Line* l : adapter::lines)
+        names += (names.empty() ? "" : ", ") + std::string(l->name);
+      return at_line(source, value) + ": no adapter line is called " + in_quotes(key.str()) +
+             "; the lines are " + names;
+    }
+  }
+  const std::string example = std::string(format.key) + " = " + format.example;
+  for (std::size_t i = 0; i < line_count; ++i) {
+    const adapter::Line& line = *adapter::lines[i];
+    const toml::node* node = doc.get(line.name);
+    if (node == nullptr)
+      return source + ": the line " + line.name + " is left out; give it a " + format.key +
+             " (" + line.name + " = { " + example + " })";
+    const std::string where = at_line(source, *node);
+    const std::string here = where + ": " + line.name;
+    const toml::table* t = node->as_table();
+    if (t == nullptr)
+      return here + " is not a table; write " + line.name + " = { " + example + " }";
+    for (const auto& [key, value] : *t)
+      if (key != format.key && key != "inverted")
+        return here + ": unknown key " + in_quotes(key.str()) + "; a line takes " + format.key +
+               " and inverted";
+    const toml::node* place = t->get(format.key);
+    if (place == nullptr) return here + " has no " + format.key + "; give it one (" + example + ")";
+    if (std::string e = read(i, *place, where, here); !e.empty()) return e;
+    const toml::node* inv = t->get("inverted");
+    inverted[i] = false;
+    if (inv != nullptr) {
+      if (!inv->is_boolean()) return here + ": inverted is true or false";
+      inverted[i] = inv->as_boolean()->get();
+    }
+  }
+  return {};
+}
+
+std::string read_text(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read the wiring " + path + ": " + std::strerror(errno);
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return "cannot read the wiring " + path + ": " + std::strerror(errno);
+  text = s.str();
+  return {};
+}
+
+}  // namespace wiring_file

@@ -1,0 +1,123 @@
+// The GPIO wiring: the default against the README's table (header pins, GPIO lines, rest levels
+// and the parallel-port pins they stand for), the conversion between the registers the drivers
+// write and the lines' levels through a straight and an inverted wire, and a wiring file by
+// offsets and names. The refusals and the chip's side are tested end to end
+// (tests/e2e/gpio_setup.sh).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/adapter_lines.h"
+#include "console/gpio_wiring.h"
+
+namespace {
+
+// The rows of the README's table under "### On a Raspberry Pi's GPIO header", by their cells.
+std::vector<std::vector<std::string>> readme_gpio_table() {
+  std::ifstream in(std::filesystem::path(K40_SOURCE_DIR) / "README.md");
+  std::vector<std::vector<std::string>> rows;
+  bool in_section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) in_section = line == "### On a Raspberry Pi's GPIO header";
+    if (!in_section || !line.starts_with("|") || line.starts_with("|---")) continue;
+    std::vector<std::string> cells;
+    std::istringstream s(line.substr(1));
+    for (std::string cell; std::getline(s, cell, '|');) {
+      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST(GpioWiring, TheDefaultIsTheReadmesTable) {
+  const auto rows = readme_gpio_table();
+  ASSERT_FALSE(rows.empty()) << "no table under the GPIO header's section in README.md";
+  ASSERT_EQ(rows[0], (std::vector<std::string>{"header pin", "GPIO line", "adapter line",
+                                               "at rest", "parallel-port pin"}));
+  const gpio::Wiring w = gpio::default_wiring();
+  std::size_t lines = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    ASSERT_EQ(row.size(), 5u) << "README row " << r;
+    if (row[2] == "ground") continue;
+    const unsigned offset = static_cast<unsigned>(std::stoul(row[1]));
+    const adapter::Line* line = nullptr;
+    for (std::size_t i = 0; i < gpio::line_count; ++i)
+      if (w.wire[i].offset == offset) line = adapter::lines[i];
+    ASSERT_NE(line, nullptr) << "README wires GPIO " << offset << ", which the default leaves free";
+    ++lines;
+    EXPECT_EQ(row[0], std::to_string(gpio::header_pin(offset))) << "GPIO " << offset;
+    EXPECT_EQ(row[4], std::to_string(line->pin)) << "GPIO " << offset << " carries " << line->name;
+    EXPECT_EQ(row[3], line->rest == adapter::Rest::high  ? "high"
+                      : line->rest == adapter::Rest::low ? "low"
+                                                         : "")
+        << line->name;
+  }
+  EXPECT_EQ(lines, gpio::line_count);
+  // Each line on a GPIO of its own, all on the header, none inverted.
+  for (std::size_t i = 0; i < gpio::line_count; ++i) {
+    EXPECT_NE(gpio::header_pin(w.wire[i].offset), 0) << adapter::lines[i]->name;
+    EXPECT_FALSE(w.wire[i].inverted);
+    EXPECT_TRUE(w.wire[i].name.empty());
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(w.wire[i].offset, w.wire[j].offset);
+  }
+}
+
+// Every output's level follows its own register bit and no other, straight or inverted, and the
+// inputs' bits come back from their levels: a wrong register or mask moves a line the simulated
+// pager never sees move, since the stand-in converts with the same routines.
+TEST(GpioWiring, LevelsFollowTheirRegisterBitsThroughStraightAndInvertedWires) {
+  for (const bool inverted : {false, true}) {
+    gpio::Wiring w = gpio::default_wiring();
+    for (gpio::Wire& wire : w.wire) wire.inverted = inverted;
+    for (std::size_t i = 0; i < gpio::line_count; ++i) {
+      const adapter::Line& line = *adapter::lines[i];
+      const bool control = line.reg == adapter::control_register;
+      for (const bool high : {false, true}) {
+        // Every other bit of both registers at the opposite level.
+        std::uint8_t data = high ? 0x00 : 0xFF, control_byte = high ? 0x00 : 0xFF;
+        std::uint8_t& reg = control ? control_byte : data;
+        reg = static_cast<std::uint8_t>((reg & ~line.mask()) | adapter::bit_for(line, high));
+        EXPECT_EQ(gpio::output_level(w, i, data, control_byte), high != inverted)
+            << line.name << (inverted ? " inverted" : "");
+        EXPECT_EQ(gpio::register_bit(w, i, high != inverted), adapter::bit_for(line, high))
+            << line.name;
+      }
+    }
+  }
+}
+
+TEST(GpioWiring, AFileTakesOffsetsAndNames) {
+  std::string text;
+  for (std::size_t i = 0; i < gpio::line_count; ++i) {
+    const std::string name = adapter::lines[i]->name;
+    text += name + (i % 2 == 0
+                        ? " = { line = " + std::to_string(30 + i) + " }\n"
+                        : " = { line = \"PIN" + std::to_string(i) + "\", inverted = true }\n");
+  }
+  gpio::Wiring w;
+  ASSERT_EQ(gpio::parse_wiring(text, "own.toml", w), "");
+  for (std::size_t i = 0; i < gpio::line_count; ++i) {
+    if (i % 2 == 0) {
+      EXPECT_EQ(w.wire[i].offset, 30 + i);
+      EXPECT_TRUE(w.wire[i].name.empty());
+      EXPECT_FALSE(w.wire[i].inverted);
+    } else {
+      EXPECT_EQ(w.wire[i].name, "PIN" + std::to_string(i));
+      EXPECT_TRUE(w.wire[i].inverted);
+    }
+  }
+  // A refused file leaves the wiring as it was.
+  const gpio::Wiring before = w;
+  EXPECT_EQ(gpio::parse_wiring("reset = { line = \"\" }\n", "bad.toml", w),
+            "bad.toml:1: reset: the line's name is empty; give the name the chip has for it");
+  EXPECT_EQ(w.wire[1].name, before.wire[1].name);
+}
+
+}  // namespace
