@@ -8,6 +8,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
+#include "console/platform.h"
 
 namespace k40 {
 
@@ -41,8 +42,9 @@ const char* cut_short() {
 
 void adapter_rest() {
   rest_5001();
-  if (in5001 != 0) return;  // the array programmer never drives the bus lines
-  e2rest();
+  if (in5001 == 0) e2rest();  // the array programmer never drives the bus lines
+  // A back end that queues the line changes sends them now: after a crash nothing else would.
+  platform::port().flush();
 }
 
 Ending run(int argc, char* argv[]) {

@@ -4,12 +4,16 @@
 
 #include <ftdi.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "console/adapter_lines.h"
+#include "console/stop.h"
 
 namespace platform {
 
@@ -28,6 +32,27 @@ constexpr int usb_timeout_ms = 1000;
 // The bad command the engine is synchronised with: it answers 0xFA and the command.
 constexpr unsigned char bad_command = 0xAA;
 constexpr unsigned char bad_command_answer = 0xFA;
+
+// The engine's clock, which times the waits: 60 MHz undivided, and TCK at 60 MHz / ((1 + divisor)
+// * 2) = 10 MHz, so that a clock-only command counts whole periods of 100 ns. The clock comes out
+// on AD0, which the wiring leaves unconnected.
+constexpr unsigned char tck_divisor = 2;
+constexpr std::uint64_t tck_period_ns = 100;
+// The longest clock-only commands: CLK_BITS of 1 to 8 periods, CLK_BYTES of 1 to 65536 times 8.
+constexpr std::uint64_t clk_bits_max = 8;
+constexpr std::uint64_t clk_bytes_max = 65536;
+// The host keeps at most this much device time queued ahead of its own: a stop then reaches the
+// lines within it, and the queue stays short.
+constexpr std::uint64_t ahead_ns = 5000000;
+// A queue this long is sent at once, below the chip's 1 KiB command buffer.
+constexpr std::size_t queue_limit = 512;
+
+// Sleeps until `t` on the monotonic clock; false when a signal or a stop interrupted it.
+bool sleep_until(std::uint64_t t) {
+  if (stop_asked()) return false;
+  const timespec ts{static_cast<time_t>(t / 1000000000ULL), static_cast<long>(t % 1000000000ULL)};
+  return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == 0 && !stop_asked();
+}
 
 const char* access_advice =
     "install the udev rule 60-k40eedi-ftdi.rules (the package and cmake --install put it in "
@@ -125,9 +150,16 @@ class Ft232h : public FtdiPort {
 
   ~Ft232h() override {
     if (!gone_) {
-      // The drivers' own last line changes (their way to rest) go first; then whatever the chip
-      // still holds is dropped, and the lines are set to rest at once.
-      flush();
+      // The drivers' own last line changes (their way to rest) go first, and at a normal end the
+      // device runs them to their end; after a stop whatever the chip still holds is dropped.
+      // Then the lines are set to rest at once.
+      if (stopping()) {
+        flush();
+      } else {
+        queue_.push_back(GET_BITS_LOW);
+        unsigned char ad = 0;
+        round_trip(&ad, 1);
+      }
       ftdi_tcioflush(ctx_);
       queue_.clear();
       data_ = adapter::rest_of(adapter::data_register);
@@ -161,7 +193,7 @@ class Ft232h : public FtdiPort {
              "FT2232H is used on its first interface)";
     // Undivided 60 MHz clock, no adaptive or three-phase clocking, no loopback: the state the
     // device's own timing will build on.
-    queue_ = {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE, LOOPBACK_END};
+    queue_ = {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE, LOOPBACK_END, TCK_DIVISOR, tck_divisor, 0x00};
     data_ = adapter::rest_of(adapter::data_register);
     control_ = adapter::rest_of(adapter::control_register);
     const ftdi::BusLevels rest = ftdi::output_levels(wiring_, data_, control_);
@@ -169,6 +201,7 @@ class Ft232h : public FtdiPort {
     queue_.insert(queue_.end(), undriven, undriven + sizeof undriven);
     queue_levels(true);
     flush();
+    device_ = host_.now();
     return gone_ ? "the FT232H went away while it was set up; plug the adapter in again"
                  : std::string();
   }
@@ -190,25 +223,51 @@ class Ft232h : public FtdiPort {
            adapter::bit_for(adapter::decoder_data, true);
   }
 
-  // The change is sent at once: the delay that follows counts from the time it returns, when the
-  // pins have their new levels, so that no wait ends early by the time a queued change would take
-  // to reach the device.
+  // The change is queued, and its time on the device returned: the waits that follow are queued
+  // after it in the same stream, so that the device times them from the change itself. With
+  // nothing queued the device may have run out of work, and its time is then the host's.
   std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
     if (reg == adapter::data_register)
       data_ = value;
     else if (reg == adapter::control_register)
       control_ = value;
     else
-      return host_.now();
+      return device_;
+    if (queue_.empty()) device_ = std::max(device_, host_.now());
     queue_levels(false);
-    flush();
-    return host_.now();
+    if (queue_.size() >= queue_limit) flush();
+    return device_;
   }
 
-  std::uint64_t now() override { return host_.now(); }
+  // The device time queued so far.
+  std::uint64_t now() override { return device_; }
+
+  // Queues clock-only commands up to `deadline`, rounded up to whole clock periods so that no
+  // wait is shorter than asked. The host runs ahead of the device by at most ahead_ns: beyond
+  // it, it sends the queue and sleeps; a stop asked for then ends the wait early.
   bool wait_until(std::uint64_t deadline) override {
-    flush();
-    return host_.wait_until(deadline);
+    if (deadline > device_) {
+      std::uint64_t periods = (deadline - device_ + tck_period_ns - 1) / tck_period_ns;
+      device_ += periods * tck_period_ns;
+      for (; periods >= clk_bits_max; ) {
+        const std::uint64_t bytes = std::min(periods / clk_bits_max, clk_bytes_max);
+        const unsigned n = static_cast<unsigned>(bytes - 1);
+        const unsigned char c[] = {CLK_BYTES, static_cast<unsigned char>(n & 0xFF),
+                                   static_cast<unsigned char>(n >> 8)};
+        queue_.insert(queue_.end(), c, c + sizeof c);
+        periods -= bytes * clk_bits_max;
+      }
+      if (periods > 0) {
+        const unsigned char c[] = {CLK_BITS, static_cast<unsigned char>(periods - 1)};
+        queue_.insert(queue_.end(), c, c + sizeof c);
+      }
+      if (queue_.size() >= queue_limit) flush();
+    }
+    if (device_ > host_.now() + ahead_ns) {
+      flush();
+      return sleep_until(device_ - ahead_ns);
+    }
+    return true;
   }
 
   void flush() override {
@@ -248,7 +307,10 @@ class Ft232h : public FtdiPort {
     flush();
     if (gone_) return false;
     int got = 0;
-    const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+    // The answer comes once the device has run what was queued before it.
+    const std::uint64_t ahead = device_ > host_.now() ? device_ - host_.now() : 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + answer_timeout + std::chrono::nanoseconds(ahead);
     while (got < size) {
       const int n = ftdi_read_data(ctx_, answer + got, size - got);
       if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) {
@@ -265,6 +327,7 @@ class Ft232h : public FtdiPort {
   ftdi::Wiring wiring_;
   ftdi::BusLevels pins_;  // the pins that drive: the directions of both buses
   RealClock host_;
+  std::uint64_t device_ = 0;  // the device time at the end of what is queued and sent, in ns
   std::vector<unsigned char> queue_;
   std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
   ftdi::BusLevels sent_;                 // the levels last queued

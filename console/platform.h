@@ -85,6 +85,8 @@ class PortBackend {
   // Writes a register; returns a time on the installed clock at which the lines already have
   // their new levels, from which the next delay counts.
   virtual std::uint64_t out(std::uint16_t port, std::uint8_t value) = 0;
+  // Sends the line changes that the back end holds queued; one that writes at once has none.
+  virtual void flush() {}
 };
 
 // Time for the delays and the simulated chips, in nanoseconds.
