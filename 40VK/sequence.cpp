@@ -48,7 +48,7 @@ void seq_send(stagereport report) {
   reset_5001();
   ini_pin();
   report(stage::image);
-  wr_page(0);
+  batched(wr_page, 0);
   report(stage::arrays);
   wr_array(1);
   wr_array(2);
@@ -60,9 +60,9 @@ void seq_receive(stagereport report) {
   reset_5001();
   ini_pin();
   report(stage::image);
-  rd_page(0);
+  batched(rd_page, 0);
   report(stage::arrays);
-  read_arrays();
+  batched(read_arrays);
 }
 
 std::uint8_t seq_write(stagereport report) {
@@ -75,8 +75,8 @@ std::uint8_t seq_write(stagereport report) {
   report(stage::read_back);
   comxfer = xfer::verify;
   backup_read_side();
-  rd_page(0);
-  read_arrays();
+  batched(rd_page, 0);
+  batched(read_arrays);
   const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
                     cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
   report(same ? stage::verified : stage::failed);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include "console/adapter_lines.h"
@@ -46,6 +47,13 @@ constexpr std::uint64_t clk_bytes_max = 65536;
 constexpr std::uint64_t ahead_ns = 5000000;
 // A queue this long is sent at once, below the chip's 1 KiB command buffer.
 constexpr std::size_t queue_limit = 512;
+
+// A batch goes in transfers of at most this many answers, and at most two transfers are unread:
+// the chip's 1 KiB of answers never fills.
+constexpr std::size_t answers_per_transfer = 512;
+// A transfer holds at most this much device time, so that a stop asked for during a batch ends it
+// within about as long.
+constexpr std::uint64_t transfer_ns = 50000000;
 
 // Sleeps until `t` on the monotonic clock; false when a signal or a stop interrupted it.
 bool sleep_until(std::uint64_t t) {
@@ -212,7 +220,15 @@ class Ft232h : public FtdiPort {
       case adapter::control_register: return control_;
       default: break;
     }
-    if (!gone_) {
+    if (mode_ == Mode::recording) {
+      queue_.push_back(GET_BITS_LOW);
+      ++answers_;
+      return 0;
+    }
+    if (mode_ == Mode::replaying) {
+      queue_.push_back(GET_BITS_LOW);
+      if (answers_ < sampled_.size()) return ftdi::status_of(wiring_, sampled_[answers_++]);
+    } else if (!gone_) {
       queue_.push_back(GET_BITS_LOW);
       unsigned char ad = 0;
       if (round_trip(&ad, 1)) return ftdi::status_of(wiring_, ad);
@@ -233,9 +249,10 @@ class Ft232h : public FtdiPort {
       control_ = value;
     else
       return device_;
-    if (queue_.empty()) device_ = std::max(device_, host_.now());
+    if (queue_.empty()) device_ = std::max(device_, idle_now());
     queue_levels(false);
-    if (queue_.size() >= queue_limit) flush();
+    note_step();
+    if (mode_ == Mode::live && queue_.size() >= queue_limit) flush();
     return device_;
   }
 
@@ -261,9 +278,11 @@ class Ft232h : public FtdiPort {
         const unsigned char c[] = {CLK_BITS, static_cast<unsigned char>(periods - 1)};
         queue_.insert(queue_.end(), c, c + sizeof c);
       }
+      note_step();
+      if (mode_ != Mode::live) return true;
       if (queue_.size() >= queue_limit) flush();
     }
-    if (device_ > host_.now() + ahead_ns) {
+    if (mode_ == Mode::live && device_ > host_.now() + ahead_ns) {
       flush();
       return sleep_until(device_ - ahead_ns);
     }
@@ -271,12 +290,55 @@ class Ft232h : public FtdiPort {
   }
 
   void flush() override {
-    if (queue_.empty()) return;
+    if (queue_.empty() || mode_ != Mode::live) return;
     if (!gone_ && !send()) gone_ = true;
     queue_.clear();
   }
 
   bool gone() const override { return gone_; }
+
+  // The routine runs once against a recorder: its status reads answered 0 and queued as "read
+  // data bits", its line changes and waits queued as commands. The commands go to the device in
+  // a few transfers, cut where no programming pulse is on; then the routine runs again from the
+  // same state with the sampled bits as its reads, and must queue the very same commands.
+  void batch(void (*routine)(void*), void* context) override {
+    if (mode_ != Mode::live || gone_) {
+      routine(context);
+      return;
+    }
+    flush();
+    const Start start{pace_state(), device_, data_, control_, sent_, sent_valid_};
+    struct Back {
+      Ft232h& port;
+      ~Back() {
+        port.mode_ = Mode::live;
+        port.queue_.clear();
+      }
+    } back{*this};
+    mode_ = Mode::recording;
+    answers_ = 0;
+    steps_.clear();
+    idle_ = host_.now();
+    routine(context);
+    std::vector<unsigned char> recorded;
+    recorded.swap(queue_);
+    const std::uint64_t end = device_;
+    sampled_.clear();
+    mode_ = Mode::live;
+    stream(recorded, start.device);
+    if (gone_) return;
+    set_pace_state(start.pace);
+    device_ = start.device;
+    data_ = start.data;
+    control_ = start.control;
+    sent_ = start.sent;
+    sent_valid_ = start.sent_valid;
+    mode_ = Mode::replaying;
+    answers_ = 0;
+    routine(context);
+    if (queue_ != recorded || device_ != end)
+      throw std::logic_error("the FT232H batch ran otherwise the second time");
+  }
 
  private:
   // Queues "set data bits" for each bus whose levels differ from those last queued (both when
@@ -306,17 +368,92 @@ class Ft232h : public FtdiPort {
     queue_.push_back(SEND_IMMEDIATE);
     flush();
     if (gone_) return false;
-    int got = 0;
+    if (!read_answers(answer, size)) gone_ = true;
+    return !gone_;
+  }
+
+  enum class Mode { live, recording, replaying };
+  struct Start {
+    PaceState pace;
+    std::uint64_t device;
+    std::uint8_t data, control;
+    ftdi::BusLevels sent;
+    bool sent_valid;
+  };
+  // A place in a recorded batch where a transfer may end: after a whole command, with no
+  // programming pulse on.
+  struct Step {
+    std::size_t bytes, answers;
+    std::uint64_t device;
+  };
+
+  // The host's time where the device may have run out of work; in a batch's second run, the time
+  // its first run took, so that both queue the same.
+  std::uint64_t idle_now() { return mode_ == Mode::live ? host_.now() : idle_; }
+
+  void note_step() {
+    if (mode_ != Mode::recording) return;
+    const adapter::Line& pulse = adapter::mhz_enable;
+    const std::uint8_t reg = pulse.reg == adapter::data_register ? data_ : control_;
+    if ((reg & pulse.mask()) != (adapter::rest_of(pulse.reg) & pulse.mask())) return;
+    steps_.push_back({queue_.size(), answers_, device_});
+  }
+
+  // Sends the recorded batch in transfers, each ending with Send Immediate, the next one written
+  // before the answers of the one before are read; the answers into sampled_. A stop asked for
+  // between two transfers purges the rest and is taken.
+  void stream(const std::vector<unsigned char>& recorded, std::uint64_t from) {
+    struct Transfer {
+      std::size_t begin, end, answers;
+    };
+    std::vector<Transfer> transfers;
+    Step at{0, 0, from};
+    steps_.push_back({recorded.size(), answers_, device_});
+    for (std::size_t i = 0; i < steps_.size();) {
+      std::size_t j = i;
+      while (j + 1 < steps_.size() && steps_[j + 1].answers - at.answers <= answers_per_transfer &&
+             steps_[j + 1].device - at.device <= transfer_ns)
+        ++j;
+      if (steps_[j].bytes == at.bytes) ++j;  // one step longer than a transfer goes alone
+      if (j >= steps_.size()) break;
+      if (steps_[j].bytes > at.bytes)
+        transfers.push_back({at.bytes, steps_[j].bytes, steps_[j].answers - at.answers});
+      at = steps_[j];
+      i = j + 1;
+    }
+    std::size_t written = 0;
+    auto write = [&](const Transfer& t) {
+      queue_.assign(recorded.begin() + static_cast<long>(t.begin),
+                    recorded.begin() + static_cast<long>(t.end));
+      queue_.push_back(SEND_IMMEDIATE);
+      flush();
+      ++written;
+    };
+    for (std::size_t k = 0; k < transfers.size() && !gone_; ++k) {
+      if (k == 0) write(transfers[0]);
+      if (stop_asked()) {
+        ftdi_tcioflush(ctx_);
+        check_stop();
+      }
+      if (written == k + 1 && k + 1 < transfers.size()) write(transfers[k + 1]);
+      const std::size_t n = transfers[k].answers;
+      const std::size_t have = sampled_.size();
+      sampled_.resize(have + n);
+      if (n > 0 && !read_answers(sampled_.data() + have, static_cast<int>(n))) gone_ = true;
+    }
+  }
+
+  // Reads `size` answer bytes; false when the adapter is gone (a failed transfer, or no answer in
+  // time).
+  bool read_answers(unsigned char* answer, int size) {
     // The answer comes once the device has run what was queued before it.
     const std::uint64_t ahead = device_ > host_.now() ? device_ - host_.now() : 0;
     const auto deadline =
         std::chrono::steady_clock::now() + answer_timeout + std::chrono::nanoseconds(ahead);
+    int got = 0;
     while (got < size) {
       const int n = ftdi_read_data(ctx_, answer + got, size - got);
-      if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) {
-        gone_ = true;
-        return false;
-      }
+      if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) return false;
       got += n;
       if (n == 0) std::this_thread::yield();
     }
@@ -333,6 +470,11 @@ class Ft232h : public FtdiPort {
   ftdi::BusLevels sent_;                 // the levels last queued
   bool sent_valid_ = false;
   bool gone_ = false;
+  Mode mode_ = Mode::live;
+  std::uint64_t idle_ = 0;
+  std::size_t answers_ = 0;             // reads recorded, or replayed, in the batch
+  std::vector<Step> steps_;
+  std::vector<unsigned char> sampled_;  // the batch's answers
 };
 
 }  // namespace
