@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -252,6 +253,7 @@ class Ft232h : public FtdiPort {
     if (queue_.empty()) device_ = std::max(device_, idle_now());
     queue_levels(false);
     note_step();
+    replay_step();
     if (mode_ == Mode::live && queue_.size() >= queue_limit) flush();
     return device_;
   }
@@ -279,6 +281,7 @@ class Ft232h : public FtdiPort {
         queue_.insert(queue_.end(), c, c + sizeof c);
       }
       note_step();
+      replay_step();
       if (mode_ != Mode::live) return true;
       if (queue_.size() >= queue_limit) flush();
     }
@@ -300,7 +303,9 @@ class Ft232h : public FtdiPort {
   // The routine runs once against a recorder: its status reads answered 0 and queued as "read
   // data bits", its line changes and waits queued as commands. The commands go to the device in
   // a few transfers, cut where no programming pulse is on; then the routine runs again from the
-  // same state with the sampled bits as its reads, and must queue the very same commands.
+  // same state with the sampled bits as its reads, and must queue the very same commands. A stop
+  // asked for meanwhile sends no further transfer; the second run then ends with it where the
+  // device stopped, so that the drivers bring the lines to rest from there.
   void batch(void (*routine)(void*), void* context) override {
     if (mode_ != Mode::live || gone_) {
       routine(context);
@@ -313,28 +318,33 @@ class Ft232h : public FtdiPort {
       ~Back() {
         port.mode_ = Mode::live;
         port.queue_.clear();
+        port.holding_.reset();
       }
     } back{*this};
     mode_ = Mode::recording;
     answers_ = 0;
     steps_.clear();
     idle_ = host_.now();
-    routine(context);
+    {
+      const StopsHeld held;
+      routine(context);
+    }
     std::vector<unsigned char> recorded;
     recorded.swap(queue_);
     const std::uint64_t end = device_;
     sampled_.clear();
     mode_ = Mode::live;
     stream(recorded, start.device);
+    const bool whole = cut_ == recorded.size();
+    if (!gone_ && cut_ == 0 && !whole) {
+      restore(start);
+      check_stop();
+    }
     if (gone_) return;
-    set_pace_state(start.pace);
-    device_ = start.device;
-    data_ = start.data;
-    control_ = start.control;
-    sent_ = start.sent;
-    sent_valid_ = start.sent_valid;
+    restore(start);
     mode_ = Mode::replaying;
     answers_ = 0;
+    if (!whole) holding_.emplace();
     routine(context);
     if (queue_ != recorded || device_ != end)
       throw std::logic_error("the FT232H batch ran otherwise the second time");
@@ -387,6 +397,22 @@ class Ft232h : public FtdiPort {
     std::uint64_t device;
   };
 
+  void restore(const Start& start) {
+    set_pace_state(start.pace);
+    device_ = start.device;
+    data_ = start.data;
+    control_ = start.control;
+    sent_ = start.sent;
+    sent_valid_ = start.sent_valid;
+  }
+
+  // In a batch's second run, where the device stopped: the stop is taken.
+  void replay_step() {
+    if (mode_ != Mode::replaying || !holding_ || queue_.size() < cut_) return;
+    holding_.reset();
+    check_stop();
+  }
+
   // The host's time where the device may have run out of work; in a batch's second run, the time
   // its first run took, so that both queue the same.
   std::uint64_t idle_now() { return mode_ == Mode::live ? host_.now() : idle_; }
@@ -429,18 +455,21 @@ class Ft232h : public FtdiPort {
       flush();
       ++written;
     };
+    cut_ = 0;
     for (std::size_t k = 0; k < transfers.size() && !gone_; ++k) {
-      if (k == 0) write(transfers[0]);
-      if (stop_asked()) {
-        ftdi_tcioflush(ctx_);
-        check_stop();
+      if (k == 0) {
+        if (stop_asked()) return;
+        write(transfers[0]);
       }
-      if (written == k + 1 && k + 1 < transfers.size()) write(transfers[k + 1]);
+      if (written == k + 1 && k + 1 < transfers.size() && !stop_asked()) write(transfers[k + 1]);
       const std::size_t n = transfers[k].answers;
       const std::size_t have = sampled_.size();
       sampled_.resize(have + n);
       if (n > 0 && !read_answers(sampled_.data() + have, static_cast<int>(n))) gone_ = true;
+      cut_ = transfers[k].end;
+      if (written == k + 1) break;
     }
+    if (transfers.empty()) cut_ = recorded.size();
   }
 
   // Reads `size` answer bytes; false when the adapter is gone (a failed transfer, or no answer in
@@ -475,6 +504,8 @@ class Ft232h : public FtdiPort {
   std::size_t answers_ = 0;             // reads recorded, or replayed, in the batch
   std::vector<Step> steps_;
   std::vector<unsigned char> sampled_;  // the batch's answers
+  std::size_t cut_ = 0;                 // the bytes of the batch that the device ran
+  std::optional<StopsHeld> holding_;    // in the second run, until where the device stopped
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 //                       factory content where missing, saved when the port is closed
 //   K40_STANDIN_FAULTS  faults by k40eedi-sim's names (--fault NAME), separated by spaces
 //   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE
+//   K40_STANDIN_VIOLATIONS  a file that gets the chips' violations (sim/violations.h) when the
+//                       port is closed, as k40eedi-sim --violations FILE writes them
 //   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O, and a
 //                       "misuse: ..." line for each call that the library's manual does not allow
 #pragma once

@@ -23,6 +23,9 @@
 //                         from then on every transfer fails
 //   K40_FTDI_SHORT_READS  "1": a read returns nothing every other time and at most one byte
 //   K40_FTDI_WIRING       the adapter's wiring, a file as k40eedi --wiring takes it
+//   K40_FTDI_STATS        a file that gets, when the device is closed, its transfers (the
+//                         writes), the bytes of commands, the reads, and the device time from
+//                         the first command after MPSSE mode to the end of the last, in ns
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
 //                         pager and the call log (tests/standin/bench.h). The log has a line for
 //                         each call other than the data transfers ("open K40A0001", "bitmode
@@ -114,6 +117,9 @@ struct Engine {
   bool divide_by_5 = true;  // the engine's state after a reset: 12 MHz
   unsigned divisor = 0;
   std::uint64_t latency_ns = latency_default_ms * 1000000;
+  // What K40_FTDI_STATS reports.
+  long long transfers = 0, bytes = 0, reads = 0;
+  std::uint64_t first_command = 0;
 
   Engine() {
     if (const std::string path = env("K40_FTDI_WIRING"); !path.empty())
@@ -336,6 +342,9 @@ struct Engine {
   void take(const unsigned char* buf, std::size_t n) {
     const std::uint64_t arrival = host_now() + one_way_ns;
     advance(arrival);
+    ++transfers;
+    bytes += static_cast<long long>(n);
+    if (first_command == 0) first_command = std::max(clock.t, arrival);
     if (unrun.size() + n > command_buffer && unrun.size() > 0) {
       const std::size_t must_run = std::min(unrun.size(), unrun.size() + n - command_buffer);
       const std::uint64_t room = time_of_byte(must_run);
@@ -349,6 +358,7 @@ struct Engine {
   // The answers that have reached the host by now into `buf`; with none there, first sleeps until
   // some will have, or for the latency timer.
   int read(unsigned char* buf, int limit) {
+    ++reads;
     auto ready = [&] {
       advance(host_now());
       return !answers.empty() && answers.front().sent &&
@@ -376,6 +386,16 @@ struct Engine {
 
   // Runs whatever the chip still holds, as a device left alone does.
   void run_out() { advance(~std::uint64_t{0} >> 1); }
+
+  void write_stats() const {
+    const std::string path = env("K40_FTDI_STATS");
+    if (path.empty()) return;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) give_up("cannot write " + path);
+    std::fprintf(f, "transfers %lld\nbytes %lld\nreads %lld\ndevice_ns %llu\n", transfers, bytes,
+                 reads, static_cast<unsigned long long>(clock.t - first_command));
+    std::fclose(f);
+  }
 };
 
 struct Context {
@@ -539,6 +559,7 @@ int ftdi_usb_close(ftdi_context* ftdi) {
   log("close " + d->serial);
   Engine& e = *machine().engine;
   if (!machine().unplugged) e.run_out();
+  e.write_stats();
   if (!machine().unplugged && !e.driven_at_rest()) log("misuse: closed with a line not driven at rest");
   e.bench.finish();
   machine().engine.reset();
