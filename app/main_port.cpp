@@ -119,6 +119,8 @@ int main(int argc, char* argv[]) {
   platform::RealClock host_clock;
   platform::Clock& clock = usb != nullptr ? static_cast<platform::Clock&>(*usb) : host_clock;
   if (batch.batch()) {
+    // A crash brings the lines to rest here too, as under the editor's terminal.
+    platform::catch_crash_signals();
     platform::install(nullptr, port.get(), &clock);
     return after_run(usb, k40::run_batch(batch, k40::port_program));
   }

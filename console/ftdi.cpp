@@ -292,6 +292,18 @@ class Ft232h : public FtdiPort {
     return true;
   }
 
+  // The registers hold the rest levels after the drivers' way to rest; a batch cut by the crash
+  // is dropped with the rest of the queue.
+  void rest_now() override {
+    if (gone_) return;
+    mode_ = Mode::live;
+    holding_.reset();
+    queue_.clear();
+    ftdi_tcioflush(ctx_);
+    queue_levels(true);
+    flush();
+  }
+
   void flush() override {
     if (queue_.empty() || mode_ != Mode::live) return;
     if (!gone_ && !send()) gone_ = true;

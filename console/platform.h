@@ -87,6 +87,9 @@ class PortBackend {
   virtual std::uint64_t out(std::uint16_t port, std::uint8_t value) = 0;
   // Sends the line changes that the back end holds queued; one that writes at once has none.
   virtual void flush() {}
+  // After a crash: whatever is queued dropped, and the lines at the levels the registers hold
+  // sent at once; one that writes at once has done so already.
+  virtual void rest_now() {}
   // Runs `routine(context)`, a driver routine in which no input steers a line, as one batch
   // (port_batched in console/console.h). A back end that writes at once just runs it.
   virtual void batch(void (*routine)(void*), void* context) { routine(context); }

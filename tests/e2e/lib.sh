@@ -80,7 +80,7 @@ on_ftdi_standin+=" $asan_order"
 # port, and port_closed checks that the call log ends with the port given back.
 case ${K40_E2E_BACKEND:-parport} in
   parport) on_port=$on_standin port_args="" closing="release parport0 close parport0 " ;;
-  ftdi) on_port=$on_ftdi_standin port_args="--port ftdi" closing="purge close K40A0001 " ;;
+  ftdi) on_port=$on_ftdi_standin port_args="--port ftdi" closing="at rest close K40A0001 " ;;
   *) echo "unknown back end ${K40_E2E_BACKEND}" >&2; exit 1 ;;
 esac
 port_closed() { [ "$(tail -n 2 "$work/calls.log" | tr '\n' ' ')" = "$closing" ]; }

@@ -29,7 +29,8 @@
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
 //                         pager and the call log (tests/standin/bench.h). The log has a line for
 //                         each call other than the data transfers ("open K40A0001", "bitmode
-//                         mpsse", "purge", "close K40A0001") and a misuse line for what the
+//                         mpsse", "purge", "close K40A0001"; "at rest" when the first write
+//                         after a purge drives every line at rest) and a misuse line for what the
 //                         manual or the adapter does not allow: a device opened twice, commands
 //                         before MPSSE mode, an input's pin driven, a line first driven at
 //                         another level than its rest, more answers unread than the chip's
@@ -119,6 +120,7 @@ struct Engine {
   std::uint64_t latency_ns = latency_default_ms * 1000000;
   // What K40_FTDI_STATS reports.
   long long transfers = 0, bytes = 0, reads = 0;
+  bool purged = false;  // nothing written since a purge
   std::uint64_t first_command = 0;
 
   Engine() {
@@ -602,6 +604,7 @@ int ftdi_tcioflush(ftdi_context* ftdi) {
   e->advance(host_now() + one_way_ns);
   e->answers.clear();
   e->unrun.clear();
+  e->purged = true;
   return 0;
 }
 
@@ -618,6 +621,13 @@ int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
     log("unplugged");
   }
   e->take(buf, n);
+  if (e->purged) {
+    // The first commands after a purge: the lines they leave, once the command that ran at the
+    // purge has ended.
+    e->purged = false;
+    e->run_out();
+    if (e->driven_at_rest()) log("at rest");
+  }
   m.taken += static_cast<long long>(n);
   if (m.unplugged) return fail(ftdi, -1, "usb bulk write failed");
   return size;
