@@ -13,7 +13,7 @@ run() {
   local status=0
   : >calls.log
   eval "$on_ftdi_standin K40_STANDIN_PAGER=pager.bin K40_STANDIN_VIOLATIONS=v.txt" \
-    "'$build/k40eedi' --port ftdi $*" </dev/null >out 2>err || status=$?
+    "K40_FTDI_STATS=stats '$build/k40eedi' --port ftdi $*" </dev/null >out 2>err || status=$?
   [ "$status" = 0 ] || fail "k40eedi $*: status $status: $(cat err)"
   ! grep "^misuse" calls.log || fail "k40eedi $* used libftdi1 against its manual"
 }
@@ -28,6 +28,10 @@ for speed in "High 1" "Speed 2" "Speed 3" "Speed 4" "Low 5" "Interrupt"; do
   else
     [ "$(head -n 1 v.txt)" = "0 violations" ] || fail "$speed: --write broke rules: $(head -n 3 v.txt)"
   fi
+  # The page write and the reads go in batches: far fewer reads of answers than the 2,000 and
+  # more status reads of the drivers.
+  reads=$(awk '$1 == "reads" { print $2 }' stats)
+  [ "$reads" -lt 1000 ] || fail "$speed: --write read answers $reads times"
   rm -f read.cfg
   run --speed "'$speed'" --read read.cfg
   [ "$(head -n 1 v.txt)" = "0 violations" ] || fail "$speed: --read broke rules: $(head -n 3 v.txt)"

@@ -24,8 +24,9 @@
 //   K40_FTDI_SHORT_READS  "1": a read returns nothing every other time and at most one byte
 //   K40_FTDI_WIRING       the adapter's wiring, a file as k40eedi --wiring takes it
 //   K40_FTDI_STATS        a file that gets, when the device is closed, its transfers (the
-//                         writes), the bytes of commands, the reads, and the device time from
-//                         the first command after MPSSE mode to the end of the last, in ns
+//                         writes), the bytes of commands, the reads, the device time from the
+//                         first command to the end of the last, the device time of it spent
+//                         idle (waiting for commands) and in clock-only commands, in ns
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
 //                         pager and the call log (tests/standin/bench.h). The log has a line for
 //                         each call other than the data transfers ("open K40A0001", "bitmode
@@ -121,6 +122,7 @@ struct Engine {
   // What K40_FTDI_STATS reports.
   long long transfers = 0, bytes = 0, reads = 0;
   bool purged = false;  // nothing written since a purge
+  std::uint64_t idle_ns = 0, waits_ns = 0;
   std::uint64_t first_command = 0;
 
   Engine() {
@@ -286,6 +288,7 @@ struct Engine {
       const std::uint64_t start = std::max(clock.t, unrun[need - 1].second);
       if (start > until) break;
       latency(start);
+      if (first_command != 0 && start > clock.t) idle_ns += start - clock.t;
       clock.t = start;
       unrun.erase(unrun.begin(), unrun.begin() + static_cast<long>(need));
       if (length(c[0]) == 0) {  // the chip's answer to a bad command
@@ -295,6 +298,7 @@ struct Engine {
       }
       run(c);
       clock.t += duration(c);
+      waits_ns += duration(c);
     }
     latency(std::max(clock.t, until));
     if (answers.size() > receive_buffer) log("misuse: more answers unread than the chip holds");
@@ -394,8 +398,9 @@ struct Engine {
     if (path.empty()) return;
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) give_up("cannot write " + path);
-    std::fprintf(f, "transfers %lld\nbytes %lld\nreads %lld\ndevice_ns %llu\n", transfers, bytes,
-                 reads, static_cast<unsigned long long>(clock.t - first_command));
+    std::fprintf(f, "transfers %lld\nbytes %lld\nreads %lld\ndevice_ns %llu\nidle_ns %llu\nwaits_ns %llu\n",
+                 transfers, bytes, reads, static_cast<unsigned long long>(clock.t - first_command),
+                 static_cast<unsigned long long>(idle_ns), static_cast<unsigned long long>(waits_ns));
     std::fclose(f);
   }
 };
