@@ -38,7 +38,7 @@ void seq_send(stagereport report) {
   reset_5001();
   ini_pin();
   report(stage::image);
-  wr_page(0);
+  batched(wr_page, 0);
   report(stage::arrays);
   wr_arrays();
 }
@@ -48,9 +48,9 @@ void seq_receive(stagereport report) {
   reset_5001();
   ini_pin();
   report(stage::image);
-  rd_page(0);
+  batched(rd_page, 0);
   report(stage::arrays);
-  rd_arrays();
+  batched(rd_arrays);
 }
 
 Writeresult seq_write(stagereport report) {
@@ -63,8 +63,8 @@ Writeresult seq_write(stagereport report) {
   report(stage::read_back);
   comxfer = xfer::verify;
   backup_read_side();
-  rd_page(0);
-  rd_arrays();
+  batched(rd_page, 0);
+  batched(rd_arrays);
   const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
                     cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
   report(same ? stage::verified : stage::failed);

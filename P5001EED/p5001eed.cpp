@@ -141,7 +141,7 @@ void setcom5001() {
         dispcommsg5001(msg5001::reading);
         comxfer = xfer::read;
         reset_5001();
-        rd_arrays();
+        batched(rd_arrays);
         comxfer = xfer::none;
         con_write("ok!");
         dispconfig5001();
@@ -162,7 +162,7 @@ void setcom5001() {
         wr_arrays();
         dispcommsg5001(msg5001::verifying);
         comxfer = xfer::verify;
-        rd_arrays();
+        batched(rd_arrays);
         comxfer = xfer::none;
         const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
                           cmp38(rarray3, warray3) == 1;

@@ -132,6 +132,8 @@ int main(int argc, char* argv[]) {
     wrap = [usb](platform::Frontend& terminal) -> std::unique_ptr<platform::Frontend> {
       return std::make_unique<platform::FlushingFrontend>(terminal, *usb);
     };
+  // A crash brings the lines to rest in a batch command too, as under the editor's terminal.
+  if (batch.batch()) platform::catch_crash_signals();
   // The port is released when main returns.
   batch.series = k40::series_command;
   return after_run(usb, k40::run_program(k40::port_program, batch, options.program_argc(),

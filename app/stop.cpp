@@ -8,6 +8,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
+#include "console/platform.h"
 
 namespace k40 {
 
@@ -41,9 +42,18 @@ const char* cut_short() {
 
 void adapter_rest() {
   rest_5001();
-  if (in5001 != 0) return;  // the array programmer never drives the bus lines
-  e2rest();
+  if (in5001 == 0) e2rest();  // the array programmer never drives the bus lines
+  // A back end that queues the line changes sends them now.
+  platform::port().flush();
 }
+
+namespace {
+// After a crash nothing else sends them: what the back end holds is dropped for the rest levels.
+void crash_rest() {
+  adapter_rest();
+  platform::port().rest_now();
+}
+}  // namespace
 
 Ending run(int argc, char* argv[]) {
   return run_guarded([argc, argv] { return main(argc, argv); });
@@ -51,7 +61,7 @@ Ending run(int argc, char* argv[]) {
 
 Ending run_guarded(const std::function<int()>& body) {
   Ending ending;
-  platform::on_crash_rest(adapter_rest);
+  platform::on_crash_rest(crash_rest);
   try {
     ending.status = body();
   } catch (const platform::Stopped& stop) {

@@ -111,6 +111,15 @@ void show_during_delay(std::uint64_t t, std::uint64_t ns) {
 
 void note_line_change(std::uint64_t t) { line_changed = t; }
 
+PaceState pace_state() { return {line_changed, delay_ended, last_shown, the_stats}; }
+
+void set_pace_state(const PaceState& state) {
+  line_changed = state.line_changed;
+  delay_ended = state.delay_ended;
+  last_shown = state.last_shown;
+  the_stats = state.stats;
+}
+
 std::uint64_t delay_origin() { return std::max(line_changed, delay_ended); }
 
 void wait_delay(std::uint64_t deadline) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 // Keyboard: 16-bit key codes, scan code in the high byte, character in the low byte.
 std::uint16_t kbd_read();  // waits for the next keystroke and removes it
@@ -27,6 +28,23 @@ void con_attr(std::uint8_t attr);   // background in the high nibble, foreground
 // interrupt controller's command port 0x20.
 std::uint8_t port_in(std::uint16_t port);
 void port_out(std::uint16_t port, std::uint8_t value);
+
+// Runs `routine(args...)` as one batch of the adapter's line changes, waits and reads: a
+// routine in which no input steers a line, so that its reads only make its results. A back end
+// whose every read is a round trip on a bus sends the whole routine in a few transfers instead;
+// the routine does and returns the same.
+void port_batched(void (*routine)(void*), void* context);
+template <typename... P, typename... A>
+void batched(void (*routine)(P...), A... args) {
+  struct Call {
+    void (*routine)(P...);
+    std::tuple<P...> args;
+  } call{routine, std::tuple<P...>(static_cast<P>(args)...)};
+  port_batched([](void* c) {
+    auto* bound = static_cast<Call*>(c);
+    std::apply(bound->routine, bound->args);
+  }, &call);
+}
 
 // Interrupt vectors. Only vector 8 (the interval timer) is served.
 using isr_t = void (*)();

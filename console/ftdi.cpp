@@ -4,12 +4,18 @@
 
 #include <ftdi.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "console/adapter_lines.h"
+#include "console/stop.h"
 
 namespace platform {
 
@@ -28,6 +34,34 @@ constexpr int usb_timeout_ms = 1000;
 // The bad command the engine is synchronised with: it answers 0xFA and the command.
 constexpr unsigned char bad_command = 0xAA;
 constexpr unsigned char bad_command_answer = 0xFA;
+
+// The engine's clock, which times the waits: 60 MHz undivided, and TCK at 60 MHz / ((1 + divisor)
+// * 2) = 10 MHz, so that a clock-only command counts whole periods of 100 ns. The clock comes out
+// on AD0, which the wiring leaves unconnected.
+constexpr unsigned char tck_divisor = 2;
+constexpr std::uint64_t tck_period_ns = 100;
+// The longest clock-only commands: CLK_BITS of 1 to 8 periods, CLK_BYTES of 1 to 65536 times 8.
+constexpr std::uint64_t clk_bits_max = 8;
+constexpr std::uint64_t clk_bytes_max = 65536;
+// The host keeps at most this much device time queued ahead of its own: a stop then reaches the
+// lines within it, and the queue stays short.
+constexpr std::uint64_t ahead_ns = 5000000;
+// A queue this long is sent at once, below the chip's 1 KiB command buffer.
+constexpr std::size_t queue_limit = 512;
+
+// A batch goes in transfers of at most this many answers, and at most two transfers are unread:
+// the chip's 1 KiB of answers never fills.
+constexpr std::size_t answers_per_transfer = 512;
+// A transfer holds at most this much device time, so that a stop asked for during a batch ends it
+// within about as long.
+constexpr std::uint64_t transfer_ns = 50000000;
+
+// Sleeps until `t` on the monotonic clock; false when a signal or a stop interrupted it.
+bool sleep_until(std::uint64_t t) {
+  if (stop_asked()) return false;
+  const timespec ts{static_cast<time_t>(t / 1000000000ULL), static_cast<long>(t % 1000000000ULL)};
+  return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == 0 && !stop_asked();
+}
 
 const char* access_advice =
     "install the udev rule 60-k40eedi-ftdi.rules (the package and cmake --install put it in "
@@ -125,9 +159,16 @@ class Ft232h : public FtdiPort {
 
   ~Ft232h() override {
     if (!gone_) {
-      // The drivers' own last line changes (their way to rest) go first; then whatever the chip
-      // still holds is dropped, and the lines are set to rest at once.
-      flush();
+      // The drivers' own last line changes (their way to rest) go first, and at a normal end the
+      // device runs them to their end; after a stop whatever the chip still holds is dropped.
+      // Then the lines are set to rest at once.
+      if (stopping()) {
+        flush();
+      } else {
+        queue_.push_back(GET_BITS_LOW);
+        unsigned char ad = 0;
+        round_trip(&ad, 1);
+      }
       ftdi_tcioflush(ctx_);
       queue_.clear();
       data_ = adapter::rest_of(adapter::data_register);
@@ -161,7 +202,7 @@ class Ft232h : public FtdiPort {
              "FT2232H is used on its first interface)";
     // Undivided 60 MHz clock, no adaptive or three-phase clocking, no loopback: the state the
     // device's own timing will build on.
-    queue_ = {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE, LOOPBACK_END};
+    queue_ = {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE, LOOPBACK_END, TCK_DIVISOR, tck_divisor, 0x00};
     data_ = adapter::rest_of(adapter::data_register);
     control_ = adapter::rest_of(adapter::control_register);
     const ftdi::BusLevels rest = ftdi::output_levels(wiring_, data_, control_);
@@ -169,6 +210,7 @@ class Ft232h : public FtdiPort {
     queue_.insert(queue_.end(), undriven, undriven + sizeof undriven);
     queue_levels(true);
     flush();
+    device_ = host_.now();
     return gone_ ? "the FT232H went away while it was set up; plug the adapter in again"
                  : std::string();
   }
@@ -179,7 +221,15 @@ class Ft232h : public FtdiPort {
       case adapter::control_register: return control_;
       default: break;
     }
-    if (!gone_) {
+    if (mode_ == Mode::recording) {
+      queue_.push_back(GET_BITS_LOW);
+      ++answers_;
+      return 0;
+    }
+    if (mode_ == Mode::replaying) {
+      queue_.push_back(GET_BITS_LOW);
+      if (answers_ < sampled_.size()) return ftdi::status_of(wiring_, sampled_[answers_++]);
+    } else if (!gone_) {
       queue_.push_back(GET_BITS_LOW);
       unsigned char ad = 0;
       if (round_trip(&ad, 1)) return ftdi::status_of(wiring_, ad);
@@ -190,34 +240,127 @@ class Ft232h : public FtdiPort {
            adapter::bit_for(adapter::decoder_data, true);
   }
 
-  // The change is sent at once: the delay that follows counts from the time it returns, when the
-  // pins have their new levels, so that no wait ends early by the time a queued change would take
-  // to reach the device.
+  // The change is queued, and its time on the device returned: the waits that follow are queued
+  // after it in the same stream, so that the device times them from the change itself. With
+  // nothing queued the device may have run out of work, and its time is then the host's.
   std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
     if (reg == adapter::data_register)
       data_ = value;
     else if (reg == adapter::control_register)
       control_ = value;
     else
-      return host_.now();
+      return device_;
+    if (queue_.empty()) device_ = std::max(device_, idle_now());
     queue_levels(false);
-    flush();
-    return host_.now();
+    note_step();
+    replay_step();
+    if (mode_ == Mode::live && queue_.size() >= queue_limit) flush();
+    return device_;
   }
 
-  std::uint64_t now() override { return host_.now(); }
+  // The device time queued so far.
+  std::uint64_t now() override { return device_; }
+
+  // Queues clock-only commands up to `deadline`, rounded up to whole clock periods so that no
+  // wait is shorter than asked. The host runs ahead of the device by at most ahead_ns: beyond
+  // it, it sends the queue and sleeps; a stop asked for then ends the wait early.
   bool wait_until(std::uint64_t deadline) override {
+    if (deadline > device_) {
+      std::uint64_t periods = (deadline - device_ + tck_period_ns - 1) / tck_period_ns;
+      device_ += periods * tck_period_ns;
+      for (; periods >= clk_bits_max; ) {
+        const std::uint64_t bytes = std::min(periods / clk_bits_max, clk_bytes_max);
+        const unsigned n = static_cast<unsigned>(bytes - 1);
+        const unsigned char c[] = {CLK_BYTES, static_cast<unsigned char>(n & 0xFF),
+                                   static_cast<unsigned char>(n >> 8)};
+        queue_.insert(queue_.end(), c, c + sizeof c);
+        periods -= bytes * clk_bits_max;
+      }
+      if (periods > 0) {
+        const unsigned char c[] = {CLK_BITS, static_cast<unsigned char>(periods - 1)};
+        queue_.insert(queue_.end(), c, c + sizeof c);
+      }
+      note_step();
+      replay_step();
+      if (mode_ != Mode::live) return true;
+      if (queue_.size() >= queue_limit) flush();
+    }
+    if (mode_ == Mode::live && device_ > host_.now() + ahead_ns) {
+      flush();
+      return sleep_until(device_ - ahead_ns);
+    }
+    return true;
+  }
+
+  // The registers hold the rest levels after the drivers' way to rest; a batch cut by the crash
+  // is dropped with the rest of the queue.
+  void rest_now() override {
+    if (gone_) return;
+    mode_ = Mode::live;
+    holding_.reset();
+    queue_.clear();
+    ftdi_tcioflush(ctx_);
+    queue_levels(true);
     flush();
-    return host_.wait_until(deadline);
   }
 
   void flush() override {
-    if (queue_.empty()) return;
+    if (queue_.empty() || mode_ != Mode::live) return;
     if (!gone_ && !send()) gone_ = true;
     queue_.clear();
   }
 
   bool gone() const override { return gone_; }
+
+  // The routine runs once against a recorder: its status reads answered 0 and queued as "read
+  // data bits", its line changes and waits queued as commands. The commands go to the device in
+  // a few transfers, cut where no programming pulse is on; then the routine runs again from the
+  // same state with the sampled bits as its reads, and must queue the very same commands. A stop
+  // asked for meanwhile sends no further transfer; the second run then ends with it where the
+  // device stopped, so that the drivers bring the lines to rest from there.
+  void batch(void (*routine)(void*), void* context) override {
+    if (mode_ != Mode::live || gone_) {
+      routine(context);
+      return;
+    }
+    flush();
+    const Start start{pace_state(), device_, data_, control_, sent_, sent_valid_};
+    struct Back {
+      Ft232h& port;
+      ~Back() {
+        port.mode_ = Mode::live;
+        port.queue_.clear();
+        port.holding_.reset();
+      }
+    } back{*this};
+    mode_ = Mode::recording;
+    answers_ = 0;
+    steps_.clear();
+    idle_ = host_.now();
+    {
+      const StopsHeld held;
+      routine(context);
+    }
+    std::vector<unsigned char> recorded;
+    recorded.swap(queue_);
+    const std::uint64_t end = device_;
+    sampled_.clear();
+    mode_ = Mode::live;
+    stream(recorded, start.device);
+    const bool whole = cut_ == recorded.size();
+    if (!gone_ && cut_ == 0 && !whole) {
+      restore(start);
+      check_stop();
+    }
+    if (gone_) return;
+    restore(start);
+    mode_ = Mode::replaying;
+    answers_ = 0;
+    if (!whole) holding_.emplace();
+    routine(context);
+    if (queue_ != recorded || device_ != end)
+      throw std::logic_error("the FT232H batch ran otherwise the second time");
+  }
 
  private:
   // Queues "set data bits" for each bus whose levels differ from those last queued (both when
@@ -247,14 +390,111 @@ class Ft232h : public FtdiPort {
     queue_.push_back(SEND_IMMEDIATE);
     flush();
     if (gone_) return false;
+    if (!read_answers(answer, size)) gone_ = true;
+    return !gone_;
+  }
+
+  enum class Mode { live, recording, replaying };
+  struct Start {
+    PaceState pace;
+    std::uint64_t device;
+    std::uint8_t data, control;
+    ftdi::BusLevels sent;
+    bool sent_valid;
+  };
+  // A place in a recorded batch where a transfer may end: after a whole command, with no
+  // programming pulse on.
+  struct Step {
+    std::size_t bytes, answers;
+    std::uint64_t device;
+  };
+
+  void restore(const Start& start) {
+    set_pace_state(start.pace);
+    device_ = start.device;
+    data_ = start.data;
+    control_ = start.control;
+    sent_ = start.sent;
+    sent_valid_ = start.sent_valid;
+  }
+
+  // In a batch's second run, where the device stopped: the stop is taken.
+  void replay_step() {
+    if (mode_ != Mode::replaying || !holding_ || queue_.size() < cut_) return;
+    holding_.reset();
+    check_stop();
+  }
+
+  // The host's time where the device may have run out of work; in a batch's second run, the time
+  // its first run took, so that both queue the same.
+  std::uint64_t idle_now() { return mode_ == Mode::live ? host_.now() : idle_; }
+
+  void note_step() {
+    if (mode_ != Mode::recording) return;
+    const adapter::Line& pulse = adapter::mhz_enable;
+    const std::uint8_t reg = pulse.reg == adapter::data_register ? data_ : control_;
+    if ((reg & pulse.mask()) != (adapter::rest_of(pulse.reg) & pulse.mask())) return;
+    steps_.push_back({queue_.size(), answers_, device_});
+  }
+
+  // Sends the recorded batch in transfers, each ending with Send Immediate, the next one written
+  // before the answers of the one before are read; the answers into sampled_. A stop asked for
+  // between two transfers purges the rest and is taken.
+  void stream(const std::vector<unsigned char>& recorded, std::uint64_t from) {
+    struct Transfer {
+      std::size_t begin, end, answers;
+    };
+    std::vector<Transfer> transfers;
+    Step at{0, 0, from};
+    steps_.push_back({recorded.size(), answers_, device_});
+    for (std::size_t i = 0; i < steps_.size();) {
+      std::size_t j = i;
+      while (j + 1 < steps_.size() && steps_[j + 1].answers - at.answers <= answers_per_transfer &&
+             steps_[j + 1].device - at.device <= transfer_ns)
+        ++j;
+      if (steps_[j].bytes == at.bytes) ++j;  // one step longer than a transfer goes alone
+      if (j >= steps_.size()) break;
+      if (steps_[j].bytes > at.bytes)
+        transfers.push_back({at.bytes, steps_[j].bytes, steps_[j].answers - at.answers});
+      at = steps_[j];
+      i = j + 1;
+    }
+    std::size_t written = 0;
+    auto write = [&](const Transfer& t) {
+      queue_.assign(recorded.begin() + static_cast<long>(t.begin),
+                    recorded.begin() + static_cast<long>(t.end));
+      queue_.push_back(SEND_IMMEDIATE);
+      flush();
+      ++written;
+    };
+    cut_ = 0;
+    for (std::size_t k = 0; k < transfers.size() && !gone_; ++k) {
+      if (k == 0) {
+        if (stop_asked()) return;
+        write(transfers[0]);
+      }
+      if (written == k + 1 && k + 1 < transfers.size() && !stop_asked()) write(transfers[k + 1]);
+      const std::size_t n = transfers[k].answers;
+      const std::size_t have = sampled_.size();
+      sampled_.resize(have + n);
+      if (n > 0 && !read_answers(sampled_.data() + have, static_cast<int>(n))) gone_ = true;
+      cut_ = transfers[k].end;
+      if (written == k + 1) break;
+    }
+    if (transfers.empty()) cut_ = recorded.size();
+  }
+
+  // Reads `size` answer bytes; false when the adapter is gone (a failed transfer, or no answer in
+  // time).
+  bool read_answers(unsigned char* answer, int size) {
+    // The answer comes once the device has run what was queued before it.
+    const std::uint64_t ahead = device_ > host_.now() ? device_ - host_.now() : 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + answer_timeout + std::chrono::nanoseconds(ahead);
     int got = 0;
-    const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
     while (got < size) {
       const int n = ftdi_read_data(ctx_, answer + got, size - got);
-      if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) {
-        gone_ = true;
-        return false;
-      }
+      if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) return false;
       got += n;
       if (n == 0) std::this_thread::yield();
     }
@@ -265,11 +505,19 @@ class Ft232h : public FtdiPort {
   ftdi::Wiring wiring_;
   ftdi::BusLevels pins_;  // the pins that drive: the directions of both buses
   RealClock host_;
+  std::uint64_t device_ = 0;  // the device time at the end of what is queued and sent, in ns
   std::vector<unsigned char> queue_;
   std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
   ftdi::BusLevels sent_;                 // the levels last queued
   bool sent_valid_ = false;
   bool gone_ = false;
+  Mode mode_ = Mode::live;
+  std::uint64_t idle_ = 0;
+  std::size_t answers_ = 0;             // reads recorded, or replayed, in the batch
+  std::vector<Step> steps_;
+  std::vector<unsigned char> sampled_;  // the batch's answers
+  std::size_t cut_ = 0;                 // the bytes of the batch that the device ran
+  std::optional<StopsHeld> holding_;    // in the second run, until where the device stopped
 };
 
 }  // namespace

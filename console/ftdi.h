@@ -3,10 +3,13 @@
 // (console/ftdi_wiring.h), behind the same three PC-style registers as the parallel port.
 //
 // A write to the data or control register becomes a "set data bits" command for the bus whose
-// pins changed; the commands are queued and sent together before each read of the status
-// register, before each wait and before each key wait, so that the lines change when the
-// drivers mean them to. A read of the status register is a round trip: the queue, "read data
-// bits" of ADBUS and Send Immediate, then the answer. The waits are the host's.
+// pins changed, and a wait becomes clock-only commands of the engine's clock: the device times
+// the waits, and the back end is the program's clock, its time the device time queued so far.
+// The queue is sent before each read of the status register, when it grows long, when the host
+// runs too far ahead of the device, and before each key wait, so that the lines never wait in
+// the queue while the program waits for the user. A read of the status register is a round
+// trip: the queue, "read data bits" of ADBUS and Send Immediate, then the answer, which comes
+// once the device has run all before it.
 //
 // The adapter is safe at every end: it is opened with every line at rest before any pin drives,
 // and closed (whatever ended the program) with the queue purged and the lines at rest, left
@@ -41,15 +44,13 @@ std::string describe_ftdi_devices(const std::vector<FtdiDeviceInfo>& devices);
 class FtdiPort : public PortBackend, public Clock {
  public:
   ~FtdiPort() override = default;
-  // Sends what is queued.
-  virtual void flush() = 0;
   // True once the adapter stopped answering (unplugged): from then on the lines read as a pager
   // that does not answer, and nothing is sent.
   virtual bool gone() const = 0;
 };
 
 // Opens the device that `name` picks (is_ftdi_port) with `wiring`, sets it up with the lines at
-// rest, and returns it; its clock is the host's. On failure returns null and puts the message,
+// rest, and returns it; it is the clock of the program's delays as well. On failure returns null and puts the message,
 // which says what to do, into `error`.
 std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wiring& wiring,
                                          std::string& error);

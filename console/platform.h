@@ -85,6 +85,14 @@ class PortBackend {
   // Writes a register; returns a time on the installed clock at which the lines already have
   // their new levels, from which the next delay counts.
   virtual std::uint64_t out(std::uint16_t port, std::uint8_t value) = 0;
+  // Sends the line changes that the back end holds queued; one that writes at once has none.
+  virtual void flush() {}
+  // After a crash: whatever is queued dropped, and the lines at the levels the registers hold
+  // sent at once; one that writes at once has done so already.
+  virtual void rest_now() {}
+  // Runs `routine(context)`, a driver routine in which no input steers a line, as one batch
+  // (port_batched in console/console.h). A back end that writes at once just runs it.
+  virtual void batch(void (*routine)(void*), void* context) { routine(context); }
 };
 
 // Time for the delays and the simulated chips, in nanoseconds.
@@ -165,6 +173,15 @@ std::uint64_t delay_origin();  // where the next delay counts from
 // delay_origin(), and takes it as the end of the last delay. A stop (console/stop.h) is taken
 // before the wait and as soon as it is asked for during it.
 void wait_delay(std::uint64_t deadline);
+
+// The pace of the delays, where the screen was last shown and the delays' counts: what a back
+// end that runs a routine twice (PortBackend::batch) puts back before the second run.
+struct PaceState {
+  std::uint64_t line_changed = 0, delay_ended = 0, last_shown = 0;
+  DelayStats stats;
+};
+PaceState pace_state();
+void set_pace_state(const PaceState& state);
 
 // A write to the interval timer's ports (0x40, 0x43) or the interrupt controller's (0x20).
 void timer_out(std::uint16_t port, std::uint8_t value);

@@ -20,3 +20,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
   else
     platform::timer_out(port, value);
 }
+
+void port_batched(void (*routine)(void*), void* context) {
+  platform::port().batch(routine, context);
+}

@@ -15,6 +15,7 @@ volatile std::sig_atomic_t interrupt = 0;       // SIGINT
 volatile std::sig_atomic_t ctrl_c = 0;
 volatile std::sig_atomic_t input_end = 0;
 volatile std::sig_atomic_t thrown = 0;
+int stops_held = 0;  // StopsHeld alive
 
 volatile std::sig_atomic_t suspend_asked = 0;  // SIGTSTP came while it was held back
 
@@ -134,8 +135,11 @@ bool interrupted() { return interrupt != 0; }
 void note_ctrl_c() { ctrl_c = 1; }
 void note_input_end() { input_end = 1; }
 
+StopsHeld::StopsHeld() { ++stops_held; }
+StopsHeld::~StopsHeld() { --stops_held; }
+
 void check_stop() {
-  if (thrown != 0) return;
+  if (thrown != 0 || stops_held != 0) return;
   if (const int sig = hangup_or_term; sig != 0) stop(sig, StopCause::signal);
   if (input_end != 0) stop(SIGHUP, StopCause::input_ended);
   if (interrupt != 0 && interrupt_told != nullptr && !told) {

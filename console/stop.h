@@ -67,6 +67,16 @@ void catch_crash_signals();
 void on_crash_rest(void (*rest)());
 void on_crash_restore(void (*restore)());
 
+// While one lives, the checks let the program through and a stop waits: a back end that runs a
+// routine again to replay what its device already did takes the stop where the device stopped.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+};
+
 // Nothing recorded, nothing thrown: the state at program start. Tests call it between cases.
 void reset_stop();
 

@@ -116,7 +116,7 @@ cmp -s real.bin sim.bin || fail "the wiring of its own left another pager than t
 no_misuse
 # The adapter set up as it must be: latency 1 ms, MPSSE mode, and at the end the queue purged and
 # the device closed with every line driven at rest (the stand-in logs a close that is not).
-[ "$(tr '\n' ' ' <"$log")" = "open K40B0002 latency 1 bitmode 0 bitmode mpsse purge purge close K40B0002 " ] ||
+[ "$(tr '\n' ' ' <"$log")" = "open K40B0002 latency 1 bitmode 0 bitmode mpsse purge purge at rest close K40B0002 " ] ||
   fail "calls: $(tr '\n' ' ' <"$log")"
 
 # Unplugged in the middle of the image: the write fails without a hang, says why, ends with 1.
@@ -143,4 +143,20 @@ wait_for "Exit? (Y/N)"
 keys y
 wait_exit 1
 grep -qxF "$gone" stderr || fail "the editor's stderr: $(cat stderr)"
+
+# A crash in the middle of the image: the queue is dropped and the rest levels reach the device
+# before the process ends.
+cd "$work"
+rm -f "$log"
+eval "$on_ftdi_standin K40_STANDIN_PAGER=crash.bin exec '$build/k40eedi' --port ftdi --write image.cfg" \
+  </dev/null 2>err &
+pid=$!
+for ((i = 0; i < 200; i++)); do grep -q 'write: image' err && break; sleep 0.02; done
+sleep 0.2
+kill -SEGV "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 139 ] || fail "the crash ended with $status: $(cat err)"
+[ "$(tail -n 2 "$log" | tr '\n' ' ')" = "purge at rest " ] ||
+  fail "after the crash the lines were not sent to rest: $(tail -n 3 "$log" | tr '\n' ' ')"
 echo "ok"

@@ -91,7 +91,7 @@ case ${K40_E2E_BACKEND:-parport} in
   parport) on_port=$on_standin port_args="" taking="claim parport0"
     closing="release parport0 close parport0 " ;;
   ftdi) on_port=$on_ftdi_standin port_args="--port ftdi" taking="open K40A0001"
-    closing="purge close K40A0001 " ;;
+    closing="at rest close K40A0001 " ;;
   gpio) on_port=$on_gpio_standin port_args="--port gpio"
     taking="request gpiochip0 output 17 27 22 23 24 25 12 16 26 by k40eedi"
     closing="release gpiochip0 13 close gpiochip0 " ;;

@@ -62,6 +62,11 @@ Bench::Bench(platform::Clock& line_clock) : clock(line_clock) {
 }
 
 void Bench::finish() {
+  if (const std::string path = env("K40_STANDIN_VIOLATIONS"); !path.empty())
+    if (const std::string e =
+            sim::write_violations(path, pager.eeprom.violations, pager.decoder.violations);
+        !e.empty())
+      give_up(e);
   if (trace) {
     if (!trace->close(clock.now())) give_up("the trace could not be written");
     if (const std::string e =

@@ -6,6 +6,8 @@
 //   K40_STANDIN_FAULTS  faults by k40eedi-sim's names (--fault NAME), separated by spaces
 //   K40_STANDIN_TRACE   a VCD trace of the adapter lines, as k40eedi-sim --trace FILE, with the
 //                       list of the rules the drivers broke beside it (FILE.violations.txt)
+//   K40_STANDIN_VIOLATIONS  a file that gets the chips' violations (sim/violations.h) when the
+//                       port is closed, with or without a trace
 //   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O, and a
 //                       "misuse: ..." line for each call that the library's manual does not allow
 #pragma once

@@ -4,8 +4,14 @@
 // wiring, or the one in K40_FTDI_WIRING) and the simulated pager of sim/ behind its pins. Loaded
 // in front of the real library (LD_PRELOAD), it lets build/k40eedi run its very library calls
 // against the simulated pager, and gives the failures a real adapter can have. The engine runs on
-// a device clock of its own, which the simulated chips see; it runs each transfer when it
-// arrives. It is set up by the environment:
+// a device clock of its own, which the simulated chips see: a transfer reaches it half a round
+// trip (125 us) after it was written, its commands run in order from then, the clock-only
+// commands taking their periods of the clock that TCK_DIVISOR and the divide-by-5 set, and an
+// answer reaches the host half a round trip after Send Immediate (or the latency timer) sent it.
+// So an answer is there only once the device has run the batch before it; a read with nothing
+// there sleeps until something will be, or for the latency timer. The chip holds 1 KiB of
+// commands: a write that does not fit waits until the device has run enough of them; and 1 KiB
+// of answers. It is set up by the environment:
 //
 //   K40_FTDI_DEVICES      the devices on the USB, as SERIAL or SERIAL=VID:PID words
 //                         ("K40A0001=0403:6014 K40B0002=0403:6010"; VID:PID is 0403:6014 where
@@ -17,10 +23,15 @@
 //                         from then on every transfer fails
 //   K40_FTDI_SHORT_READS  "1": a read returns nothing every other time and at most one byte
 //   K40_FTDI_WIRING       the adapter's wiring, a file as k40eedi --wiring takes it
+//   K40_FTDI_STATS        a file that gets, when the device is closed, its transfers (the
+//                         writes), the bytes of commands, the reads, the device time from the
+//                         first command to the end of the last, the device time of it spent
+//                         idle (waiting for commands) and in clock-only commands, in ns
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
 //                         pager and the call log (tests/standin/bench.h). The log has a line for
 //                         each call other than the data transfers ("open K40A0001", "bitmode
-//                         mpsse", "purge", "close K40A0001") and a misuse line for what the
+//                         mpsse", "purge", "close K40A0001"; "at rest" when the first write
+//                         after a purge drives every line at rest) and a misuse line for what the
 //                         manual or the adapter does not allow: a device opened twice, commands
 //                         before MPSSE mode, an input's pin driven, a line first driven at
 //                         another level than its rest, more answers unread than the chip's
@@ -28,6 +39,9 @@
 //                         reset that releases the lines.
 #include <ftdi.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +63,18 @@ using standin::give_up;
 using standin::log;
 
 constexpr std::size_t receive_buffer = 1024;  // the chip's buffer of answers for the host
+constexpr std::size_t command_buffer = 1024;  // the chip's buffer of commands from the host
 constexpr unsigned char bad_command_answer = 0xFA;
+constexpr std::uint64_t one_way_ns = 125000;  // half of a transfer's round trip
+constexpr std::uint64_t latency_default_ms = 16;
+
+std::uint64_t host_now() { return platform::RealClock().now(); }
+
+void sleep_until(std::uint64_t t) {
+  const timespec ts{static_cast<time_t>(t / 1000000000ULL), static_cast<long>(t % 1000000000ULL)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
+}
 
 // The adapter's pull-down resistors hold these lines low while no pin drives them; every other
 // pin floats high on the chip's own weak pull-up.
@@ -62,20 +87,15 @@ struct Device {
   bool open = false;
 };
 
-// The engine's time, which the simulated chips see: it runs each transfer when it arrives, and
-// never earlier than it finished the one before.
+// The engine's time, which the simulated chips see.
 class DeviceClock : public platform::Clock {
  public:
-  std::uint64_t now() override { return t_; }
+  std::uint64_t now() override { return t; }
   bool wait_until(std::uint64_t deadline) override {
-    if (deadline > t_) t_ = deadline;
+    if (deadline > t) t = deadline;
     return true;
   }
-  void arrive() { wait_until(host_.now()); }
-
- private:
-  platform::RealClock host_;
-  std::uint64_t t_ = host_.now();
+  std::uint64_t t = host_now();
 };
 
 // The MPSSE engine of the open device and what is wired to its pins.
@@ -87,8 +107,23 @@ struct Engine {
   ftdi::BusLevels value, driven;  // the levels set, and the pins that drive them
   std::uint8_t pulled_low_ad = 0, pulled_low_ac = 0;
   bool ever_driven[ftdi::line_count] = {};
-  std::vector<unsigned char> pending;  // a command not yet complete
-  std::deque<unsigned char> answers;
+  // The commands taken and not yet run, each byte with the device time it arrived at.
+  std::deque<std::pair<unsigned char, std::uint64_t>> unrun;
+  struct Answer {
+    unsigned char byte;
+    std::uint64_t made;  // device time
+    bool sent;           // Send Immediate or the latency timer sent it to the host
+    std::uint64_t sent_at;
+  };
+  std::deque<Answer> answers;
+  bool divide_by_5 = true;  // the engine's state after a reset: 12 MHz
+  unsigned divisor = 0;
+  std::uint64_t latency_ns = latency_default_ms * 1000000;
+  // What K40_FTDI_STATS reports.
+  long long transfers = 0, bytes = 0, reads = 0;
+  bool purged = false;  // nothing written since a purge
+  std::uint64_t idle_ns = 0, waits_ns = 0;
+  std::uint64_t first_command = 0;
 
   Engine() {
     if (const std::string path = env("K40_FTDI_WIRING"); !path.empty())
@@ -152,18 +187,50 @@ struct Engine {
     return true;
   }
 
-  void answer(unsigned char b) { answers.push_back(b); }
-
   // The number of bytes of the command beginning with `op`, its operands included; 0 for a byte
   // that is no command.
   static std::size_t length(unsigned char op) {
     switch (op) {
-      case SET_BITS_LOW: case SET_BITS_HIGH: case TCK_DIVISOR: return 3;
+      case SET_BITS_LOW: case SET_BITS_HIGH: case TCK_DIVISOR: case CLK_BYTES: return 3;
+      case CLK_BITS: return 2;
       case GET_BITS_LOW: case GET_BITS_HIGH: case SEND_IMMEDIATE: case LOOPBACK_START:
       case LOOPBACK_END: case DIS_DIV_5: case EN_DIV_5: case EN_3_PHASE: case DIS_3_PHASE:
       case EN_ADAPTIVE: case DIS_ADAPTIVE: return 1;
       default: return 0;
     }
+  }
+
+  // One period of TCK: the engine's 60 MHz (12 MHz divided by 5) over (1 + divisor) * 2, in ps.
+  std::uint64_t period_ps() const {
+    const std::uint64_t hz = divide_by_5 ? 12000000 : 60000000;
+    return 1000000000000ULL * (1 + divisor) * 2 / hz;
+  }
+
+  // The device time that the command `c` takes: its clock periods for a clock-only command.
+  std::uint64_t duration(const unsigned char* c) const {
+    std::uint64_t periods = 0;
+    if (c[0] == CLK_BITS) periods = c[1] + 1u;
+    else if (c[0] == CLK_BYTES) periods = (c[1] + 256u * c[2] + 1u) * 8u;
+    return (periods * period_ps() + 999) / 1000;
+  }
+
+  void answer(unsigned char b) { answers.push_back({b, clock.t, false, 0}); }
+
+  void send_answers(std::uint64_t at) {
+    for (Answer& a : answers)
+      if (!a.sent) {
+        a.sent = true;
+        a.sent_at = at;
+      }
+  }
+
+  // The latency timer sends what waited for it that long, as of device time `t`.
+  void latency(std::uint64_t t) {
+    for (Answer& a : answers)
+      if (!a.sent && a.made + latency_ns <= t) {
+        a.sent = true;
+        a.sent_at = a.made + latency_ns;
+      }
   }
 
   void run(const unsigned char* c) {
@@ -186,25 +253,155 @@ struct Engine {
         break;
       }
       case GET_BITS_HIGH: answer(levels().ac); break;
-      default: break;  // the clock and loopback settings change nothing the adapter sees
+      case SEND_IMMEDIATE: send_answers(clock.t); break;
+      case TCK_DIVISOR: divisor = c[1] + 256u * c[2]; break;
+      case DIS_DIV_5: divide_by_5 = false; break;
+      case EN_DIV_5: divide_by_5 = true; break;
+      default: break;  // the loopback and clocking modes change nothing the adapter sees
     }
   }
 
-  void take(const unsigned char* buf, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      pending.push_back(buf[i]);
-      const std::size_t need = length(pending[0]);
-      if (need == 0) {  // the chip's answer to a bad command
+  // Walks the commands not yet run, from the device's present time: `visit` gets each complete
+  // command, its length and its start time, and returns false to stop there.
+  template <typename Visit>
+  void walk(Visit visit) const {
+    std::uint64_t t = clock.t;
+    unsigned char c[3];
+    for (std::size_t i = 0; i < unrun.size();) {
+      const std::size_t need = std::max<std::size_t>(length(unrun[i].first), 1);
+      if (i + need > unrun.size()) return;  // the rest of it is still to come
+      for (std::size_t k = 0; k < need; ++k) c[k] = unrun[i + k].first;
+      t = std::max(t, unrun[i + need - 1].second);
+      if (!visit(c, need, t)) return;
+      if (length(c[0]) != 0) t += duration(c);
+      i += need;
+    }
+  }
+
+  // Runs the commands that start at device time `until` or before.
+  void advance(std::uint64_t until) {
+    unsigned char c[3];
+    while (!unrun.empty()) {
+      const std::size_t need = std::max<std::size_t>(length(unrun[0].first), 1);
+      if (need > unrun.size()) break;
+      for (std::size_t k = 0; k < need; ++k) c[k] = unrun[k].first;
+      const std::uint64_t start = std::max(clock.t, unrun[need - 1].second);
+      if (start > until) break;
+      latency(start);
+      if (first_command != 0 && start > clock.t) idle_ns += start - clock.t;
+      clock.t = start;
+      unrun.erase(unrun.begin(), unrun.begin() + static_cast<long>(need));
+      if (length(c[0]) == 0) {  // the chip's answer to a bad command
         answer(bad_command_answer);
-        answer(pending[0]);
-        pending.clear();
+        answer(c[0]);
         continue;
       }
-      if (pending.size() < need) continue;
-      run(pending.data());
-      pending.clear();
+      run(c);
+      clock.t += duration(c);
+      waits_ns += duration(c);
     }
+    latency(std::max(clock.t, until));
     if (answers.size() > receive_buffer) log("misuse: more answers unread than the chip holds");
+  }
+
+  // The device time at which the command holding the `count`th byte not yet run starts.
+  std::uint64_t time_of_byte(std::size_t count) const {
+    std::uint64_t at = clock.t;
+    std::size_t seen = 0;
+    walk([&](const unsigned char*, std::size_t need, std::uint64_t t) {
+      at = t;
+      seen += need;
+      return seen < count;
+    });
+    return at;
+  }
+
+  // The device time at which an answer will next be sent to the host; 0 when nothing queued
+  // will send one.
+  std::uint64_t next_sending() const {
+    std::uint64_t first_unsent = 0;
+    for (const Answer& a : answers)
+      if (!a.sent) {
+        first_unsent = a.made;
+        break;
+      }
+    std::uint64_t at = 0;
+    bool waiting = first_unsent != 0;
+    walk([&](const unsigned char* c, std::size_t, std::uint64_t t) {
+      if (waiting && t >= first_unsent + latency_ns) return false;
+      if (c[0] == GET_BITS_LOW || c[0] == GET_BITS_HIGH || length(c[0]) == 0) {
+        if (!waiting) first_unsent = t;
+        waiting = true;
+      }
+      if (c[0] == SEND_IMMEDIATE && waiting) {
+        at = t;
+        return false;
+      }
+      return true;
+    });
+    if (at == 0 && waiting) at = first_unsent + latency_ns;
+    return at;
+  }
+
+  // Takes the bytes of a transfer written now; waits while the command buffer has no
+  // room for them.
+  void take(const unsigned char* buf, std::size_t n) {
+    const std::uint64_t arrival = host_now() + one_way_ns;
+    advance(arrival);
+    ++transfers;
+    bytes += static_cast<long long>(n);
+    if (first_command == 0) first_command = std::max(clock.t, arrival);
+    if (unrun.size() + n > command_buffer && unrun.size() > 0) {
+      const std::size_t must_run = std::min(unrun.size(), unrun.size() + n - command_buffer);
+      const std::uint64_t room = time_of_byte(must_run);
+      if (room > arrival) sleep_until(room - one_way_ns);
+      advance(room);
+    }
+    const std::uint64_t at = std::max(arrival, host_now() + one_way_ns);
+    for (std::size_t i = 0; i < n; ++i) unrun.emplace_back(buf[i], at);
+  }
+
+  // The answers that have reached the host by now into `buf`; with none there, first sleeps until
+  // some will have, or for the latency timer.
+  int read(unsigned char* buf, int limit) {
+    ++reads;
+    auto ready = [&] {
+      advance(host_now());
+      return !answers.empty() && answers.front().sent &&
+             answers.front().sent_at + one_way_ns <= host_now();
+    };
+    if (!ready()) {
+      const std::uint64_t next = next_sending();
+      std::uint64_t wake = host_now() + latency_ns;
+      if (!answers.empty() && answers.front().sent)
+        wake = std::min(wake, answers.front().sent_at + one_way_ns);
+      else if (next != 0)
+        wake = std::min(wake, next + one_way_ns);
+      sleep_until(wake);
+      ready();
+    }
+    int n = 0;
+    const std::uint64_t h = host_now();
+    while (n < limit && !answers.empty() && answers.front().sent &&
+           answers.front().sent_at + one_way_ns <= h) {
+      buf[n++] = answers.front().byte;
+      answers.pop_front();
+    }
+    return n;
+  }
+
+  // Runs whatever the chip still holds, as a device left alone does.
+  void run_out() { advance(~std::uint64_t{0} >> 1); }
+
+  void write_stats() const {
+    const std::string path = env("K40_FTDI_STATS");
+    if (path.empty()) return;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) give_up("cannot write " + path);
+    std::fprintf(f, "transfers %lld\nbytes %lld\nreads %lld\ndevice_ns %llu\nidle_ns %llu\nwaits_ns %llu\n",
+                 transfers, bytes, reads, static_cast<unsigned long long>(clock.t - first_command),
+                 static_cast<unsigned long long>(idle_ns), static_cast<unsigned long long>(waits_ns));
+    std::fclose(f);
   }
 };
 
@@ -243,7 +440,10 @@ struct Machine {
   }
   // A program that ends with the device open (a signal, std::exit) still keeps the pager.
   ~Machine() {
-    if (engine) engine->bench.finish();
+    if (engine) {
+      engine->run_out();
+      engine->bench.finish();
+    }
   }
 
   Device* device_of(libusb_device* dev) {
@@ -365,6 +565,8 @@ int ftdi_usb_close(ftdi_context* ftdi) {
   Device* d = it->second.device;
   log("close " + d->serial);
   Engine& e = *machine().engine;
+  if (!machine().unplugged) e.run_out();
+  e.write_stats();
   if (!machine().unplugged && !e.driven_at_rest()) log("misuse: closed with a line not driven at rest");
   e.bench.finish();
   machine().engine.reset();
@@ -377,6 +579,7 @@ int ftdi_set_latency_timer(ftdi_context* ftdi, unsigned char latency) {
   if (engine_of(ftdi, "set_latency_timer") == nullptr) return fail(ftdi, -3, "USB device unavailable");
   if (machine().unplugged) return fail(ftdi, -1, "unable to set latency timer");
   log("latency " + std::to_string(latency));
+  machine().engine->latency_ns = latency * 1000000ULL;
   return 0;
 }
 
@@ -403,8 +606,10 @@ int ftdi_tcioflush(ftdi_context* ftdi) {
   if (e == nullptr) return fail(ftdi, -3, "USB device unavailable");
   if (machine().unplugged) return fail(ftdi, -1, "FTDI purge of RX buffer failed");
   log("purge");
+  e->advance(host_now() + one_way_ns);
   e->answers.clear();
-  e->pending.clear();
+  e->unrun.clear();
+  e->purged = true;
   return 0;
 }
 
@@ -420,8 +625,14 @@ int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
     m.unplugged = true;
     log("unplugged");
   }
-  e->clock.arrive();
   e->take(buf, n);
+  if (e->purged) {
+    // The first commands after a purge: the lines they leave, once the command that ran at the
+    // purge has ended.
+    e->purged = false;
+    e->run_out();
+    if (e->driven_at_rest()) log("at rest");
+  }
   m.taken += static_cast<long long>(n);
   if (m.unplugged) return fail(ftdi, -1, "usb bulk write failed");
   return size;
@@ -438,12 +649,7 @@ int ftdi_read_data(ftdi_context* ftdi, unsigned char* buf, int size) {
     if (m.nothing_this_time) return 0;
     limit = size < 1 ? size : 1;
   }
-  int n = 0;
-  while (n < limit && !e->answers.empty()) {
-    buf[n++] = e->answers.front();
-    e->answers.pop_front();
-  }
-  return n;
+  return e->read(buf, limit);
 }
 
 const char* ftdi_get_error_string(ftdi_context* ftdi) {
