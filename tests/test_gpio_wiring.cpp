@@ -6,37 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/adapter_lines.h"
 #include "console/gpio_wiring.h"
+#include "tests/support/readme.h"
 
 namespace {
 
-// The rows of the README's table under "### On a Raspberry Pi's GPIO header", by their cells.
-std::vector<std::vector<std::string>> readme_gpio_table() {
-  std::ifstream in(std::filesystem::path(K40_SOURCE_DIR) / "README.md");
-  std::vector<std::vector<std::string>> rows;
-  bool in_section = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("#")) in_section = line == "### On a Raspberry Pi's GPIO header";
-    if (!in_section || !line.starts_with("|") || line.starts_with("|---")) continue;
-    std::vector<std::string> cells;
-    std::istringstream s(line.substr(1));
-    for (std::string cell; std::getline(s, cell, '|');) {
-      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
-      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
-    }
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 TEST(GpioWiring, TheDefaultIsTheReadmesTable) {
-  const auto rows = readme_gpio_table();
+  const auto rows = rig::readme_table("### On a Raspberry Pi's GPIO header");
   ASSERT_FALSE(rows.empty()) << "no table under the GPIO header's section in README.md";
   ASSERT_EQ(rows[0], (std::vector<std::string>{"header pin", "GPIO line", "adapter line",
                                                "at rest", "parallel-port pin"}));
