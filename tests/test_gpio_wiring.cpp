@@ -5,7 +5,6 @@
 // (tests/e2e/gpio_setup.sh).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
