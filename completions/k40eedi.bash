@@ -87,7 +87,8 @@ _k40eedi_value() {  # _k40eedi_value HELP OPTION WORD
   case $2 in
     --speed) _k40eedi_reply "$3" "$(_k40eedi_speeds <<<"$1")" ;;
     --fault) _k40eedi_reply "$3" "$(_k40eedi_faults <<<"$1")" ;;
-    --port) _k40eedi_reply "$3" "$(cd /dev 2>/dev/null && compgen -G 'parport*')" ;;
+    # The parallel ports there are, and the two other kinds of adapter by name (ftdi, gpio).
+    --port) _k40eedi_reply "$3" "$(cd /dev 2>/dev/null && compgen -G 'parport*'; echo ftdi; echo gpio)" ;;
     *)
       if [[ $name == *FILE* || $name == TEXT || $name == *.csv ]]; then
         _k40eedi_files "$3"

@@ -58,6 +58,8 @@ check '--verify|--version' k40eedi-sim --ve
 check '' k40eedi --fa  # the simulator's options are not the real port's
 check '--speed' k40eedi-sim --sp
 check '--port' k40eedi --p
+check 'ftdi' k40eedi --port f
+check 'gpio' k40eedi --port g
 check '--fault|--fast|--force' k40eedi-sim --f
 check '--fast' k40eedi-sim --pager P1.CFG --fas
 # The values of the options: speeds (quoted, in any case the program takes), faults, files.
