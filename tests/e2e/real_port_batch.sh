@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # build/k40eedi's batch commands on a stand-in for its port library, without a terminal: --write of
 # a file leaves the pager that k40eedi-sim's editor wrote with no rule of the chips broken,
-# --verify and --read agree with it, no power and a stuck EEPROM bit end with status 1, and the
-# port is given back each time.
+# --verify and --read agree with it, every fault of the simulated pager ends a write and a read as
+# in the simulator, and the port is given back each time.
 source "$(dirname "$0")/lib.sh"
 
 # A configuration with another address 1, written by the editor and read into a file.
@@ -46,8 +46,34 @@ batch 0 K40_STANDIN_PAGER=real.bin --read back.cfg
 cmp -s back.cfg changed.cfg || fail "--read saved another file than the one written"
 
 batch 1 "K40_STANDIN_PAGER=real.bin K40_STANDIN_FAULTS=no-power" --verify changed.cfg
-grep -qF "No power supply error!" err || fail "no power was not reported: $(cat err)"
-batch 1 K40_STANDIN_FAULTS=stuck-bits --write changed.cfg
-grep -qF "fail!" err || fail "the stuck bits were not reported: $(cat err)"
-grep -qF "written and verified" err && fail "a failed write was reported as verified"
+grep -qF "No power supply error!" err || fail "no power was not reported at --verify: $(cat err)"
+
+# Every fault of the simulated pager, as the simulator's own batch mode ends in it. A write fails
+# with the words given, onto a pager whose every EEPROM byte differs from the file's in bit 0 (so
+# that each page is written, one after the other, while the bits that stuck-bits sticks stay as
+# the file has them); a read of the written pager ends with the status and the words given, and
+# saves only what passed the checks. The write cycle and the drop-out strike only writes.
+while IFS='|' read -r fault write_says read_status read_says; do
+  rm -f back.cfg
+  perl -0777 -pe 'substr($_, 0, 256) ^= "\x01" x 256' real.bin >fault.bin
+  batch 1 "K40_STANDIN_PAGER=fault.bin K40_STANDIN_FAULTS=$fault" --write changed.cfg
+  grep -qF "$write_says" err || fail "--write with $fault did not say $write_says: $(cat err)"
+  [ "$fault" = no-power ] || grep -qF "fail!" err || fail "--write with $fault showed no fail!"
+  ! grep -qF "written and verified" err || fail "--write with $fault was reported as verified"
+  cp real.bin fault.bin
+  batch "$read_status" "K40_STANDIN_PAGER=fault.bin K40_STANDIN_FAULTS=$fault" --read back.cfg
+  if [ "$read_status" = 0 ]; then
+    cmp -s back.cfg changed.cfg || fail "--read with $fault saved another file than the one written"
+  else
+    grep -qF "$read_says" err || fail "--read with $fault did not say $read_says: $(cat err)"
+    [ ! -e back.cfg ] || fail "--read with $fault saved a file"
+  fi
+done <<'END'
+no-power|No power supply error!|1|No power supply error!
+no-eeprom|read back what was written (the image differs)|1|Checksum error!
+no-decoder|read back what was written (arrays 1, 2 and 3 differ)|1|Checksum error!
+stuck-bits|read back what was written (the image differs)|1|Checksum error!
+slow-write|read back what was written (the image differs)|0|
+drop-out|read back what was written (the image and arrays|0|
+END
 echo "ok"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# build/k40eedi on a stand-in for its port library, stopped by SIGTERM in the middle of a write: it
-# brings the adapter to rest, restores the terminal, releases and closes the port (which keeps the
-# pager), says under its own name what was cut short and ends with 143. The pager holds every
-# page either as written or as it was, none in part, and the trace ends with every line at rest.
+# build/k40eedi on a stand-in for its port library, stopped by SIGTERM in the middle of a write
+# (the stand-in raises it at an event of the lines): it brings the adapter to rest, restores the
+# terminal, releases and closes the port (which keeps the pager), says under its own name what was
+# cut short and ends with 143. The pager holds every page either as written or as it was, none in
+# part, the first pages written and the last not, and the trace ends with every line at rest.
 # Its batch write is cut the same way by SIGQUIT, and SIGINT lets it run to its result line.
 source "$(dirname "$0")/lib.sh"
 
@@ -20,12 +21,11 @@ wait_exit 130
 e2e_end
 
 blank_pager pager.bin
-e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=stop.vcd sh -c 'echo \$\$ > k40.pid; exec \"$build/k40eedi\" $port_args' 2> stderr"
+# The signal comes at the acknowledge clock of the 40th data byte of the EEPROM's page writes, as
+# the port's lines show it: in the fifth page, past the decoder's reset.
+e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=stop.vcd K40_STANDIN_SIGNAL_AT=TERM:page-byte:40 '$build/k40eedi' $port_args 2> stderr"
 wait_for "[SP] SELECT"
 keys F1
-wait_for " Write to pager..."
-sleep 1.2  # past the decoder's reset, into the EEPROM's pages
-kill -TERM "$(cat "$work/k40.pid")"
 wait_exit 143
 terminal_restored
 grep -qxF "k40eedi: stopped by signal 15 (Terminated); interrupted during the write: the pager may hold a partial configuration; write it again" "$work/stderr" ||
@@ -36,6 +36,8 @@ for ((p = 0; p < 32; p++)); do
   [ "$got" = "$(page full.bin $p)" ] || [ "$got" = ffffffffffffffff ] ||
     fail "page $p is written in part: $got"
 done
+[ "$(page pager.bin 0)" = "$(page full.bin 0)" ] || fail "the first page was not written"
+[ "$(page pager.bin 31)" = ffffffffffffffff ] || fail "the write went on to the last page"
 final_levels() {
   awk '$1 == "$var" { name[$4] = $5 }
        /^[01].$/ { level[substr($0, 2, 1)] = substr($0, 1, 1) }

@@ -50,6 +50,13 @@ Bench::Bench(platform::Clock& line_clock) : clock(line_clock) {
     if (!sim::add_fault(name, faults))
       give_up("unknown fault '" + name + "' (known faults: " + sim::fault_names() + ")");
   pager.apply(faults);
+  if (const std::string at = env("K40_STANDIN_SIGNAL_AT"); !at.empty()) {
+    sim::SignalAt when;
+    if (const std::string e = sim::parse_signal_at(at, when); !e.empty())
+      give_up("K40_STANDIN_SIGNAL_AT: " + e);
+    trigger.emplace(when);
+    adapter.chips.push_back(&*trigger);
+  }
   if (const std::string path = env("K40_STANDIN_TRACE"); !path.empty()) {
     try {
       trace.emplace(path);

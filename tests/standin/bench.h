@@ -8,6 +8,8 @@
 //                       list of the rules the drivers broke beside it (FILE.violations.txt)
 //   K40_STANDIN_VIOLATIONS  a file that gets the chips' violations (sim/violations.h) when the
 //                       port is closed, with or without a trace
+//   K40_STANDIN_SIGNAL_AT  a signal raised at an event of the lines, as SIGNAL:EVENT:N
+//                       (sim/signal_at.h), as K40EEDI_SIM_SIGNAL_AT raises it in k40eedi-sim
 //   K40_STANDIN_LOG     a file that gets a line for each call other than the line I/O, and a
 //                       "misuse: ..." line for each call that the library's manual does not allow
 #pragma once
@@ -18,6 +20,7 @@
 #include "console/platform.h"
 #include "sim/adapter.h"
 #include "sim/pager.h"
+#include "sim/signal_at.h"
 #include "sim/vcd.h"
 
 namespace standin {
@@ -34,6 +37,7 @@ struct Bench {
   sim::Adapter adapter;
   sim::Pager pager;
   std::optional<sim::VcdTrace> trace;
+  std::optional<sim::SignalTrigger> trigger;
   std::string pager_file;
   std::uint64_t trace_origin = 0;  // the clock at the trace's time 0
 
