@@ -491,25 +491,34 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
   platform::install(&no_keys, &platform::port(), &platform::clock());
   platform::catch_stop_signals();
   platform::tell_interrupt(say_interrupted);
-  Ending ending = run_guarded([&o] {
-    if (interrupted_here()) return interrupted_status;
-    // The editor's start-up: the adapter at rest at speed 0, then the defaults and the speed.
-    reset_5001();
-    release_pin();
-    initram();
-    if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
-    int status = batch_status::refused;
-    if (!o.write.empty())
-      status = write_command(o);
-    else if (!o.read.empty())
-      status = read_command(o);
-    else if (!o.verify.empty())
-      status = verify_command(o);
-    else if ((!o.write_each.empty() || !o.read_each.empty()) && o.series != nullptr)
-      status = o.series(o);
-    reset_5001();
-    return status;
-  });
+  Ending ending;
+  try {
+    ending = run_guarded([&o] {
+      if (interrupted_here()) return interrupted_status;
+      // The editor's start-up: the adapter at rest at speed 0, then the defaults and the speed.
+      reset_5001();
+      release_pin();
+      initram();
+      if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
+      int status = batch_status::refused;
+      if (!o.write.empty())
+        status = write_command(o);
+      else if (!o.read.empty())
+        status = read_command(o);
+      else if (!o.verify.empty())
+        status = verify_command(o);
+      else if ((!o.write_each.empty() || !o.read_each.empty()) && o.series != nullptr)
+        status = o.series(o);
+      reset_5001();
+      return status;
+    });
+  } catch (const std::exception& e) {
+    // A fault of the program itself (an FT232H transfer whose replay differs from its
+    // recording): run_guarded has put the lines to rest; the pager work counts as failed.
+    end_progress_line();
+    say(std::string(e.what()) + "; the adapter's lines are at rest");
+    ending.status = batch_status::pager_failed;
+  }
   // Whatever the transfer ended in, SIGINT ends the program as Ctrl-C does.
   if (!ending.stopped && interrupted_here()) ending.status = interrupted_status;
   end_progress_line();

@@ -3,6 +3,7 @@
 #include "app/stop.h"
 
 #include <cstring>
+#include <exception>
 
 #include "40VK/editor.h"
 #include "AT24C02/at24c02.h"
@@ -70,6 +71,12 @@ Ending run_guarded(const std::function<int()>& body) {
     ending.cut_short = cut_short();
     ending.status = 128 + stop.signal;
     adapter_rest();
+  } catch (const std::exception&) {
+    // A fault of the program itself (an FT232H transfer whose replay differs from its
+    // recording): the lines to rest before the caller says what went wrong.
+    adapter_rest();
+    platform::on_crash_rest(nullptr);
+    throw;
   }
   platform::on_crash_rest(nullptr);
   return ending;
