@@ -1,17 +1,18 @@
-// How closely a transfer through an FT232H keeps the pace of its delays when the device times the
-// waits, and what it costs the host: build/k40eedi's --write (F1, the write with its read-back)
-// and --read (F2) on the stand-in for libftdi1, whose device clock runs the commands with the
-// chip's buffers, latency timer and round trip of 250 us per transfer.
+// How closely a transfer through each back end's stand-in keeps the pace of its delays, and what
+// it costs the host: build/k40eedi's --write (F1, the write with its read-back) and --read (F2)
+// on the stand-in of the back end's library. The FT232H's stand-in runs the commands on a device
+// clock with the chip's buffers, latency timer and round trip of 250 us per transfer; the GPIO
+// chip's and the parallel port's are timed by the host, as the real ones are.
 //
-//   bench_ftdi [RUNS]
+//   bench_standin [BACKEND [RUNS]]   BACKEND ftdi (the default), gpio or parport
 //
 // For "Speed 3" and "Interrupt" and each transfer, the median of RUNS runs (3 unless told
 // otherwise) of
-//   device / delays  the device time from the adapter's set-up to its last command over the sum
-//                    of the transfer's delays (1 is the ideal);
+//   device / delays  the FT232H's device time from the adapter's set-up to its last command over
+//                    the sum of the transfer's delays (1 is the ideal; "-" for the other back ends);
 //   wall / delays    the program's whole run over the same sum;
 //   cpu / wall       the program's processor time (user and system) over its run;
-//   transfers        the USB writes of the run.
+//   transfers        the FT232H's USB writes of the run.
 // The delays' sum is what the drivers ask for, counted by the delays themselves
 // (platform::DelayStats) in the same batch command run in this process on the simulated pager.
 #include <spawn.h>
@@ -107,15 +108,36 @@ bool run(const std::vector<std::string>& args, const std::vector<std::string>& e
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A back end of the benchmark: its --port and what its stand-in needs beside the pager.
+struct Backend {
+  const char* name;
+  std::vector<std::string> port;
+  std::vector<std::string> settings;
+  bool device_timed;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const std::string backend = argc > 1 ? argv[1] : "ftdi";
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const Backend backends[] = {
+      {"ftdi", {"--port", "ftdi"}, {"K40_STANDIN_PORTS=", "K40_GPIO_CHIPS="}, true},
+      {"gpio", {"--port", "gpio"}, {"K40_STANDIN_PORTS=", "K40_FTDI_DEVICES="}, false},
+      {"parport", {}, {"K40_FTDI_DEVICES=", "K40_GPIO_CHIPS="}, false},
+  };
+  const Backend* b = nullptr;
+  for (const Backend& candidate : backends)
+    if (backend == candidate.name) b = &candidate;
+  if (b == nullptr || runs < 1) {
+    std::fprintf(stderr, "usage: bench_standin [ftdi|gpio|parport [RUNS]]\n");
+    return 2;
+  }
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
   std::string build(self);
   build.erase(build.rfind('/'));
-  char dir_template[] = "/tmp/bench_ftdi.XXXXXX";
+  char dir_template[] = "/tmp/bench_standin.XXXXXX";
   const char* dir = mkdtemp(dir_template);
   if (dir == nullptr) return 1;
   const std::string work(dir);
@@ -124,12 +146,13 @@ int main(int argc, char* argv[]) {
   double wall = 0, cpu = 0;
   if (!run({build + "/k40eedi-sim", "--fast", "--pager", work + "/factory.bin", "--read", cfg}, {},
            wall, cpu)) {
-    std::fprintf(stderr, "bench_ftdi: the simulator's read failed\n");
+    std::fprintf(stderr, "bench_standin: the simulator's read failed\n");
     return 1;
   }
-  const std::vector<std::string> env = {
-      "LD_PRELOAD=" + build + "/libieee1284-standin.so " + build + "/libftdi1-standin.so",
-      "K40_STANDIN_PORTS=", "K40_STANDIN_PAGER=" + pager, "K40_FTDI_STATS=" + stats};
+  std::vector<std::string> env = {"LD_PRELOAD=" + build + "/libieee1284-standin.so " + build +
+                                       "/libftdi1-standin.so " + build + "/libgpiod-standin.so",
+                                   "K40_STANDIN_PAGER=" + pager, "K40_FTDI_STATS=" + stats};
+  env.insert(env.end(), b->settings.begin(), b->settings.end());
   struct Speed {
     const char* name;
   };
@@ -151,17 +174,19 @@ int main(int argc, char* argv[]) {
       std::remove(read_cfg.c_str());
       const double delays = delay_sum(o);
       if (delays == 0) {
-        std::fprintf(stderr, "bench_ftdi: the %s at %s failed in this process\n", t.name, s.name);
+        std::fprintf(stderr, "bench_standin: the %s at %s failed in this process\n", t.name, s.name);
         return 1;
       }
       std::vector<double> device_ratio, wall_ratio, cpu_wall, writes;
       for (int i = 0; i < runs; ++i) {
         std::remove(read_cfg.c_str());
         std::remove(pager.c_str());
-        std::vector<std::string> args = {build + "/k40eedi", "--port", "ftdi", "--speed", s.name};
+        std::vector<std::string> args = {build + "/k40eedi"};
+        args.insert(args.end(), b->port.begin(), b->port.end());
+        args.insert(args.end(), {"--speed", s.name});
         args.insert(args.end(), t.args.begin(), t.args.end());
         if (!run(args, env, wall, cpu)) {
-          std::fprintf(stderr, "bench_ftdi: k40eedi %s at %s failed\n", t.name, s.name);
+          std::fprintf(stderr, "bench_standin: k40eedi %s at %s failed\n", t.name, s.name);
           return 1;
         }
         auto m = read_stats(stats);
@@ -170,9 +195,13 @@ int main(int argc, char* argv[]) {
         cpu_wall.push_back(cpu / wall);
         writes.push_back(m["transfers"]);
       }
-      std::printf("%-10s %-9s %9.3f %15.4f %13.4f %9.2f%% %10.0f\n", s.name, t.name, delays,
-                  median(device_ratio), median(wall_ratio), 100 * median(cpu_wall),
-                  median(writes));
+      if (b->device_timed)
+        std::printf("%-10s %-9s %9.3f %15.4f %13.4f %9.2f%% %10.0f\n", s.name, t.name, delays,
+                    median(device_ratio), median(wall_ratio), 100 * median(cpu_wall),
+                    median(writes));
+      else
+        std::printf("%-10s %-9s %9.3f %15s %13.4f %9.2f%% %10s\n", s.name, t.name, delays, "-",
+                    median(wall_ratio), 100 * median(cpu_wall), "-");
     }
   for (const char* f : {"/image.cfg", "/pager.bin", "/stats", "/read.cfg", "/factory.bin"})
     std::remove((work + f).c_str());
