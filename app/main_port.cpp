@@ -13,10 +13,10 @@
 
 #include "app/port_options.h"
 #include "app/runner.h"
-#include "console/ftdi.h"
+#include "ports/ftdi.h"
 #include "app/series.h"
-#include "console/gpio.h"
-#include "console/parport.h"
+#include "ports/gpio.h"
+#include "ports/parport.h"
 #include "console/stop.h"
 
 namespace {

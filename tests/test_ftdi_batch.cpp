@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/adapter_lines.h"
-#include "console/ftdi.h"
+#include "ports/ftdi.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
-#include "console/gpio_wiring.h"
+#include "ports/gpio_wiring.h"
 #include "tests/support/readme.h"
 
 namespace {

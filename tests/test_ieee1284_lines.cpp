@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/ieee1284_lines.h"
+#include "ports/ieee1284_lines.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ cmake --build "$copy/build" --target layers >"$copy/build.log" 2>&1 ||
 cases=(
   "console/terminal.cpp|#include \"app/program.h\"|k40term"
   "console/command_line.cpp|#include \"sim/options.h\"|k40cli"
-  "console/parport.cpp|#include \"DELAY/delay.h\"|k40parport"
+  "ports/parport.cpp|#include \"DELAY/delay.h\"|k40parport"
   "app/main_port.cpp|#include \"tests/support/rig.h\"|k40eedi"
   "app/main_cfg.cpp|#include \"fuzz/support.h\"|k40eedi-cfg"
   "app/cfgread.cpp|#include \"tests/support/files.h\"|k40cfgtext"

@@ -53,7 +53,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
-#include "console/ftdi_wiring.h"
+#include "ports/ftdi_wiring.h"
 #include "tests/standin/bench.h"
 
 namespace {

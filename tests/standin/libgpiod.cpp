@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
-#include "console/gpio_wiring.h"
+#include "ports/gpio_wiring.h"
 #include "tests/standin/bench.h"
 
 struct gpiod_line;

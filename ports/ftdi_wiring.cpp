@@ -1,10 +1,10 @@
 // The FT232H wiring: the default, the TOML file that replaces it, and the conversion between the
 // parallel-port register bytes the drivers use and the levels of the FT232H's pins.
-#include "console/ftdi_wiring.h"
+#include "ports/ftdi_wiring.h"
 
 #include <cctype>
 
-#include "console/wiring_file.h"
+#include "ports/wiring_file.h"
 
 namespace ftdi {
 

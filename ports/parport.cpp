@@ -1,6 +1,6 @@
 // The real parallel port through libieee1284: finding the ports, opening and claiming one, and the
-// PC register view over libieee1284's line values (console/ieee1284_lines.h).
-#include "console/parport.h"
+// PC register view over libieee1284's line values (ports/ieee1284_lines.h).
+#include "ports/parport.h"
 
 #include <grp.h>
 #include <ieee1284.h>
@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "console/adapter_lines.h"
-#include "console/ieee1284_lines.h"
+#include "ports/ieee1284_lines.h"
 
 namespace platform {
 

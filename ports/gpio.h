@@ -1,5 +1,5 @@
 // The programming adapter on the lines of a GPIO chip through libgpiod 1.6 (the Linux GPIO
-// character device), wired as console/gpio_wiring.h says, behind the same three PC-style
+// character device), wired as ports/gpio_wiring.h says, behind the same three PC-style
 // registers as the parallel port. The waits are the host's, as for the parallel port.
 //
 // The outputs are one request, made with their levels at rest as its first values, so that no
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/gpio_wiring.h"
+#include "ports/gpio_wiring.h"
 #include "console/platform.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // How the adapter's lines (console/adapter_lines.h) are wired to the lines of a GPIO chip: each
 // line on one line of the chip, by its offset or by its name, straight or through an inverting
 // buffer. The default is the Raspberry Pi's 40-pin header as the README and the manual page show
-// it; --wiring FILE replaces it with a TOML file of one table per line (console/wiring_file.h):
+// it; --wiring FILE replaces it with a TOML file of one table per line (ports/wiring_file.h):
 //
 //   SCL = { line = 27 }
 //   p16 = { line = "GPIO26", inverted = true }

@@ -1,5 +1,5 @@
-// The wiring file's reader shared by the back ends (console/wiring_file.h).
-#include "console/wiring_file.h"
+// The wiring file's reader shared by the back ends (ports/wiring_file.h).
+#include "ports/wiring_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The programming adapter on an FT232H (or the first interface of an FT2232H) through libftdi1,
 // with the chip's MPSSE engine driving and sampling the adapter's lines as wired
-// (console/ftdi_wiring.h), behind the same three PC-style registers as the parallel port.
+// (ports/ftdi_wiring.h), behind the same three PC-style registers as the parallel port.
 //
 // A write to the data or control register becomes a "set data bits" command for the bus whose
 // pins changed, and a wait becomes clock-only commands of the engine's clock: the device times
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ftdi_wiring.h"
+#include "ports/ftdi_wiring.h"
 #include "console/platform.h"
 
 namespace platform {

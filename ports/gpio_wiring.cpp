@@ -1,8 +1,8 @@
 // The GPIO wiring: the Raspberry Pi's header as the default, the TOML file that replaces it, and
 // the conversion between the register bytes the drivers use and the levels of the GPIO lines.
-#include "console/gpio_wiring.h"
+#include "ports/gpio_wiring.h"
 
-#include "console/wiring_file.h"
+#include "ports/wiring_file.h"
 
 namespace gpio {
 

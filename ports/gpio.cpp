@@ -1,7 +1,7 @@
 // The GPIO back end through libgpiod 1.6: finding the chips, opening one and requesting the
 // adapter's lines with the outputs at rest, the register view over the line values, and the way
 // out at rest.
-#include "console/gpio.h"
+#include "ports/gpio.h"
 
 #include <gpiod.h>
 

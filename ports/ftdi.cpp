@@ -1,6 +1,6 @@
 // The FT232H back end through libftdi1: finding the devices, opening one in MPSSE mode with the
 // lines at rest, the register view as MPSSE commands, and the way out at rest.
-#include "console/ftdi.h"
+#include "ports/ftdi.h"
 
 #include <ftdi.h>
 
