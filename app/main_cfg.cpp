@@ -289,8 +289,10 @@ int main(int argc, char* argv[]) {
 
   CLI::App* set_cmd = app.add_subcommand("set", "change fields of a configuration file in place");
   set_cmd->add_option("FILE", o.file, "configuration file")->required();
-  set_cmd->add_option("KEY=VALUE", o.assignments,
-                      "a key as show prints it (address.1.PN, options.\"LCD hold time\") and its value")
+  platform::shown_as(set_cmd->add_option("ASSIGNMENTS", o.assignments,
+                                         "a key as show prints it (address.1.PN, options.\"LCD hold "
+                                         "time\") and its value"),
+                     "KEY=VALUE")
       ->required();
   set_cmd->add_flag("--accept", o.accept, accept_help);
 
@@ -315,7 +317,7 @@ int main(int argc, char* argv[]) {
         return status_error;
       }
     }
-    return fail(std::string(e.what()) + "; k40eedi-cfg --help lists the commands");
+    return fail(platform::parse_error_message(app, e) + "; k40eedi-cfg --help lists the commands");
   }
 
   if (show_cmd->parsed()) return show(o);

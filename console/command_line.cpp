@@ -48,6 +48,12 @@ std::string usage_name(const CLI::Option& option) {
   return "-" + option.get_snames().front();
 }
 
+// An argument's name in the help and the messages: the one given by shown_as, else its own.
+std::string argument_name(const CLI::Option& argument) {
+  if (!argument.get_option_text().empty()) return argument.get_option_text();
+  return argument.get_name(true, false);
+}
+
 bool is_help_or_version(const CLI::App& app, const CLI::Option* option) {
   return option == app.get_help_ptr() || option == app.get_option_no_throw("--version");
 }
@@ -87,7 +93,7 @@ std::string arguments_of(const CLI::App& app) {
   std::string s;
   for (const CLI::Option* option : app.get_options()) {
     if (!option->get_positional()) continue;
-    std::string item = option->get_name(true, false) + (takes_many(*option) ? "..." : "");
+    std::string item = argument_name(*option) + (takes_many(*option) ? "..." : "");
     if (!option->get_required()) item = "[" + item + "]";
     s += (s.empty() ? "" : " ") + item;
   }
@@ -166,7 +172,7 @@ class HelpLayout : public CLI::Formatter {
     for (const CLI::Option* option : options) {
       std::string name;
       if (positional) {
-        name = option->get_name(true, false) + (takes_many(*option) ? "..." : "");
+        name = argument_name(*option) + (takes_many(*option) ? "..." : "");
       } else {
         name = option->get_name(false, true);
         if (takes_value(*option)) name += " " + option->get_type_name();
@@ -190,6 +196,24 @@ void add_help_and_version(CLI::App& app, const std::string& program) {
 void setup_help(CLI::App& app, const std::string& program) {
   app.formatter(std::make_shared<HelpLayout>(nullptr));
   add_help_and_version(app, program);
+}
+
+CLI::Option* shown_as(CLI::Option* argument, const std::string& shown) {
+  return argument->option_text(shown);
+}
+
+std::string parse_error_message(const CLI::App& app, const CLI::Error& error) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    // CLI11 checks the arguments of a command in the order they were added, and names the first
+    // one missing by its own name.
+    std::vector<const CLI::App*> commands{&app};
+    for (const CLI::App* command : app.get_subcommands()) commands.push_back(command);
+    for (const CLI::App* command : commands)
+      for (const CLI::Option* option : command->get_options())
+        if (option->get_positional() && option->get_required() && option->count() == 0)
+          return argument_name(*option) + " is required";
+  }
+  return error.what();
 }
 
 CommandLine::CommandLine(const std::string& program, const std::string& description,

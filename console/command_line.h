@@ -18,6 +18,8 @@
 
 namespace CLI {
 class App;
+class Error;
+class Option;
 }
 
 namespace platform {
@@ -30,6 +32,15 @@ std::string version_text(const std::string& program);
 // layout of the programs, within 80 columns, and -h/--help and --version in their words. Call it
 // before adding the commands: each takes the layout and --help with it.
 void setup_help(CLI::App& app, const std::string& program);
+
+// A command's argument whose name CLI11 would refuse (it takes no '=' or ':' in a name, as 2.4
+// on checks): the argument is added under `name`, a plain word, and shown as `shown` ("KEY=VALUE")
+// in the help and in the message that it is missing.
+CLI::Option* shown_as(CLI::Option* argument, const std::string& shown);
+
+// The message of a command line that CLI11 refused: its own, except that a missing argument is
+// named as the help shows it ("KEY=VALUE is required").
+std::string parse_error_message(const CLI::App& app, const CLI::Error& error);
 
 // What a parsed command line asks for besides the options' own settings.
 struct Invocation {

@@ -189,6 +189,7 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
   const Case cases[] = {
       {{}, "k40eedi-cfg: A subcommand is required"},
       {{"show"}, "k40eedi-cfg: FILE is required"},
+      {{"set", "defaults.cfg"}, "k40eedi-cfg: KEY=VALUE is required"},
       {{"show", "--bogus", "defaults.cfg"}, "k40eedi-cfg: "},
       {{"show", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg: No such file or directory"},
       {{"check", "missing.cfg"}, "k40eedi-cfg: cannot read missing.cfg"},
