@@ -101,12 +101,17 @@ mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 
-echo "== scripts/test.sh on Debian 13 (commit $commit)"
+# A clean environment inside: the terminal type and the jobs of this one, a locale every Debian 13
+# has.
 in_chroot() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 ${TERM:+TERM=$TERM} \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${K40_JOBS:+K40_JOBS=$K40_JOBS} \
     bash -c "cd /src/k40eedi && $1"
 }
+# git, as a technician who cloned the sources has it: --version then names the commit, as here.
+echo "== git in the chroot"
+in_chroot 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git >/dev/null'
+echo "== scripts/test.sh on Debian 13 (commit $commit)"
 in_chroot scripts/test.sh
 echo "== the suite passed on Debian 13 after $(elapsed)"
 echo "== the whole tree with clang++ on Debian 13 (build-clang)"
