@@ -97,9 +97,23 @@ git clone -q --no-checkout --no-hardlinks "$top" "$root/src/k40eedi"
 git -C "$root/src/k40eedi" checkout -q --detach "$commit"
 git -C "$root/src/k40eedi" remote remove origin
 
+# /dev is a tmpfs of its own with the usual devices, and /dev/pts a devpts instance of its own
+# for the terminals of tmux, rather than the system's /dev bound in: a chroot that a run killed
+# hard leaves mounted then holds nothing that removing build-debian13/ could take from the system.
 mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
+mount -t tmpfs -o mode=0755,nosuid k40-debian13-dev "$root/dev"
+for device in "null 1 3" "zero 1 5" "full 1 7" "random 1 8" "urandom 1 9" "tty 5 0"; do
+  read -r name major minor <<<"$device"  # the kernel's own device numbers
+  mknod -m 0666 "$root/dev/$name" c "$major" "$minor"
+done
+mkdir "$root/dev/pts" "$root/dev/shm"
+ln -s pts/ptmx "$root/dev/ptmx"
+ln -s /proc/self/fd "$root/dev/fd"
+ln -s fd/0 "$root/dev/stdin"
+ln -s fd/1 "$root/dev/stdout"
+ln -s fd/2 "$root/dev/stderr"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 k40-debian13-pts "$root/dev/pts"  # gid 5: tty
+mount -t tmpfs -o mode=1777,nosuid,nodev k40-debian13-shm "$root/dev/shm"
 
 # A clean environment inside: the terminal type and the jobs of this one, a locale every Debian 13
 # has.
