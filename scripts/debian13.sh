@@ -65,7 +65,7 @@ uri=$(mirror)
 [ -n "$uri" ] || { echo "debian13.sh: no Debian mirror in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list" >&2; exit 2; }
 
 # A chroot of an earlier run: its mounts go first (a run that was killed hard leaves them), and it
-# is removed only when nothing is mounted in it, so that a bound /dev is never deleted through it.
+# is removed only when nothing is mounted in it, and never across into another file system.
 mkdir -p "$dir"
 unmount_all
 if [ -n "$(mounts_under_root)" ]; then
@@ -86,7 +86,7 @@ else
   tar -cf "$base.part" -C "$root" . && mv "$base.part" "$base"
   echo "== debootstrap done after $(elapsed)"
 fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+[ ! -e /etc/resolv.conf ] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"  # the host names for apt
 
 # The clone: the commit checked out here, detached, with no link back to this checkout.
 commit=$(git -C "$top" rev-parse HEAD)
@@ -115,11 +115,12 @@ ln -s fd/2 "$root/dev/stderr"
 mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 k40-debian13-pts "$root/dev/pts"  # gid 5: tty
 mount -t tmpfs -o mode=1777,nosuid,nodev k40-debian13-shm "$root/dev/shm"
 
-# A clean environment inside: the terminal type and the jobs of this one, a locale every Debian 13
-# has.
+# A clean environment inside: the terminal type, the jobs and the proxy of this one, a locale every
+# Debian 13 has.
 in_chroot() {
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 ${TERM:+TERM=$TERM} \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${K40_JOBS:+K40_JOBS=$K40_JOBS} \
+    ${http_proxy:+http_proxy=$http_proxy} ${https_proxy:+https_proxy=$https_proxy} \
     bash -c "cd /src/k40eedi && $1"
 }
 # git, as a technician who cloned the sources has it: --version then names the commit, as here.
