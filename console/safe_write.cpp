@@ -183,19 +183,6 @@ const char* file_kind_text(FileKind kind) {
   }
 }
 
-std::string read_refusal(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return "cannot read " + name + ": " + std::strerror(errno);
-  struct stat st {};
-  const int got = ::fstat(fd, &st);
-  ::close(fd);
-  if (got == 0 && !S_ISREG(st.st_mode)) {
-    const FileKind kind = kind_of(st.st_mode);
-    return name + " is " + file_kind_text(kind) + (kind == FileKind::other ? "" : ", not a regular file");
-  }
-  return {};
-}
-
 std::string link_refusal(const std::string& name) {
   std::string target;
   int error = 0;

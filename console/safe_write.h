@@ -28,9 +28,6 @@ FileKind file_kind(const char* name);
 // "a folder", "a FIFO", "a device", "a socket", "not a regular file".
 const char* file_kind_text(FileKind kind);
 
-// Why `name` cannot be read as an input file, or empty when it can be opened as a regular file:
-// "NAME is a FIFO, not a regular file", "cannot read NAME: Permission denied".
-std::string read_refusal(const std::string& name);
 // Why a save to `name` would be refused before anything is written, or empty: an existing entry
 // that is not a regular file, a file or a folder that cannot be written, a missing folder, a
 // protected link.
