@@ -163,6 +163,8 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
   created = false;
   in_use_ = false;
   path_ = path;
+  struct stat entry {};
+  link_ = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
   if (const std::string why = platform::link_refusal(path); !why.empty())
     return "cannot write the pager file " + in_quotes(path) + ": " + why;
   // A few rounds, for a name that another program replaces or creates between our steps.
@@ -218,6 +220,16 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
 }
 
 std::string PagerFile::save(const PagerMemory& memory) {
+  replaced_ = false;
+  // The name must still lead to the file locked, and be a link only if it was one.
+  struct stat held {}, named {}, entry {};
+  if (fd_ >= 0 && ::fstat(fd_, &held) == 0 &&
+      (::lstat(path_.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode) != link_ ||
+       ::stat(path_.c_str(), &named) != 0 || !same_file(named, held))) {
+    replaced_ = true;
+    return "the pager file " + in_quotes(path_) +
+           " was replaced by another program during the run, so it is not saved over";
+  }
   platform::SafeWrite w;
   if (!w.open(path_)) return "cannot write the pager file " + in_quotes(path_) + ": " + w.why();
   // The new file is locked before it takes the name, the old one released only after.
