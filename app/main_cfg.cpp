@@ -29,6 +29,7 @@
 #include "app/keys.h"
 #include "app/program.h"
 #include "console/command_line.h"
+#include "console/platform.h"
 #include "console/input_file.h"
 #include "console/safe_write.h"
 
@@ -220,6 +221,7 @@ int set(const Options& o) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::open_standard_files();
   CLI::App app{"Shows, checks, compares, exports, imports and changes the 370-byte configuration "
                "files of k40eedi, with the editor's own checks and encoder.",
                "k40eedi-cfg"};

@@ -58,6 +58,15 @@ FileStream* open_saving(const char* openmode) {
 
 void platform::set_file_open_hook(FileOpenHook hook) { open_hook = hook; }
 
+void platform::open_standard_files() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, as the ones below it are open.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
+}
+
 FileStream* file_open(const char* name, const char* openmode) {
   if (open_hook != nullptr) open_hook(name, openmode);
   if (saving.is_open() && saving.temp_name() == name) return open_saving(openmode);
