@@ -7,8 +7,10 @@
 // under a name of its own (O_EXCL, never through a link, mode 0600). Every write, the size check,
 // the copy of the old file's permissions and owner and the fsync go to that one open file;
 // commit() then renames it over the target, stores the folder, and checks that the target is the
-// file just written. A program killed at any point leaves the old file or the new one whole; a
-// temporary file left behind is never opened again, so it neither blocks nor changes a later save.
+// file just written. A program killed at any point leaves the old file or the new one whole. The
+// temporary file is locked (flock) while its save holds it; one that a killed program left is
+// removed by a later save of the same name once no process holds it, and never opened otherwise,
+// so it neither blocks nor changes that save.
 #pragma once
 
 #include <sys/types.h>
