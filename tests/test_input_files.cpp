@@ -189,11 +189,11 @@ TEST_F(SeriesInputs, TheTemplateIsHashedOverWhatTheLoadReads) {
   EXPECT_TRUE(contains(g.substr(0, g.find('\n')), "template sha256:"));
 }
 
-// With descriptor 2 closed, the trace's temporary file took it and the progress lines went into
-// the VCD; with 0, 1 and 2 closed, the files the run opens took them all.
+// With descriptors 1 and 2 closed, the trace's folder took 1 and its temporary file 2, and the
+// progress lines went into the VCD; a run with others closed must not either.
 TEST_F(InputFiles, AProgramStartedWithItsStandardDescriptorsClosedKeepsItsFilesClean) {
   ASSERT_EQ(rig::run_program(tmp.path(), "k40eedi-sim", "--fast --read CFG").status, 0);
-  for (const char* closed : {"2>&-", "<&- >&- 2>&-"}) {
+  for (const char* closed : {">&- 2>&-", "2>&-", "<&- >&- 2>&-"}) {
     SCOPED_TRACE(closed);
     fs::remove(at("T.vcd"));
     const std::string cmd = "cd '" + tmp.path().string() + "' && '" K40_BINARY_DIR
