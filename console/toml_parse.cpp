@@ -240,13 +240,9 @@ class Scan {
 
 }  // namespace
 
-std::size_t toml_too_deep(std::string_view text, std::string& description) {
-  return Scan(text).run(description);
-}
-
 TomlParsed parse_toml(std::string_view text, std::string_view source) {
   TomlParsed p;
-  if (const std::size_t line = toml_too_deep(text, p.description); line != 0) {
+  if (const std::size_t line = Scan(text).run(p.description); line != 0) {
     p.line = line;
     return p;
   }

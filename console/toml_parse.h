@@ -27,8 +27,4 @@ struct TomlParsed {
 // `text` parsed, `source` naming it in toml++'s record of where each node came from.
 TomlParsed parse_toml(std::string_view text, std::string_view source = {});
 
-// The scan alone: 0 when `text` nests no deeper than max_toml_depth, else the line (from 1)
-// where it goes deeper, with `description` saying how.
-std::size_t toml_too_deep(std::string_view text, std::string& description);
-
 }  // namespace platform
