@@ -129,7 +129,9 @@ TEST_F(InputFiles, TheWiringIsReadAsEveryInputIs) {
       {at("folder"), "the wiring " + at("folder").string() + " is a folder, not a regular file"},
       {at("big.toml"), "the wiring " + at("big.toml").string() + " holds more than 1 MiB, more than any wiring file"},
   };
-  for (const auto& [file, says] : cases) {
+  for (const auto& c : cases) {
+    const std::string& file = c.first;
+    const std::string& says = c.second;
     SCOPED_TRACE(file);
     EXPECT_EQ(in_child([&] {
                 ftdi::Wiring w;
