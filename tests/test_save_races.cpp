@@ -553,67 +553,69 @@ TEST_F(InFolder, APagerFileReplacedDuringTheRunIsNotSavedOver) {
   EXPECT_EQ(read_bytes("P"), Bytes(factory.begin(), factory.end()));
 }
 
+// A simulator writing CFG to the pager file P on the real clock, where a write lasts a second or
+// more: started() returns once its first progress line says that it holds the file and writes.
+class WritingSimulator {
+ public:
+  bool started() {
+    const std::string simulator = K40_BINARY_DIR "/k40eedi-sim";
+    int err[2];
+    if (::pipe(err) != 0) return false;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(err[1], 2);
+      ::close(err[0]);
+      ::execl(simulator.c_str(), simulator.c_str(), "--pager", "P", "--write", "CFG",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(err[1]);
+    err_ = err[0];
+    char c;
+    while (said_.find("write: image") == std::string::npos && ::read(err_, &c, 1) == 1) said_ += c;
+    return said_.find("write: image") != std::string::npos;
+  }
+  // Its exit status, once it has ended; what it said is said() then.
+  int ended() {
+    char c;
+    while (::read(err_, &c, 1) == 1) said_ += c;
+    ::close(err_);
+    return status_of(pid_);
+  }
+  const std::string& said() const { return said_; }
+
+ private:
+  pid_t pid_ = -1;
+  int err_ = -1;
+  std::string said_;
+};
+
 // The same through the simulator: a run whose pager file is replaced while it writes ends with
 // status 1 and says the run's memory of the pager is lost; the file stays the other program's.
 TEST_F(InFolder, ASimulatorWhosePagerFileIsReplacedSaysItsMemoryIsLost) {
-  const std::string simulator = K40_BINARY_DIR "/k40eedi-sim";
   write_bytes("CFG", new_bytes());
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  std::fflush(nullptr);
-  const pid_t run = ::fork();
-  if (run == 0) {
-    ::dup2(err[1], 2);
-    ::close(err[0]);
-    ::execl(simulator.c_str(), simulator.c_str(), "--pager", "P", "--write", "CFG",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(err[1]);
-  std::string said;
-  char c;
-  while (said.find("write: image") == std::string::npos && ::read(err[0], &c, 1) == 1) said += c;
-  ASSERT_NE(said.find("write: image"), std::string::npos) << said;
+  WritingSimulator run;
+  ASSERT_TRUE(run.started()) << run.said();
   write_bytes("NEW", old_bytes());
   fs::rename("NEW", "P");
-  while (::read(err[0], &c, 1) == 1) said += c;
-  ::close(err[0]);
-  EXPECT_EQ(status_of(run), 1) << said;
-  EXPECT_NE(said.find("k40eedi-sim: the pager file 'P' was replaced by another program during the "
-                      "run, so it is not saved over; the pager's memory of this run is lost.\n"),
+  EXPECT_EQ(run.ended(), 1) << run.said();
+  EXPECT_NE(run.said().find("k40eedi-sim: the pager file 'P' was replaced by another program during "
+                            "the run, so it is not saved over; the pager's memory of this run is lost.\n"),
             std::string::npos)
-      << said;
+      << run.said();
   EXPECT_EQ(read_bytes("P"), old_bytes());
 }
 
 TEST_F(InFolder, ASecondSimulatorOnAPagerInUseIsRefusedAtStart) {
-  const std::string simulator = K40_BINARY_DIR "/k40eedi-sim";
   write_bytes("CFG", new_bytes());
-  // A write on the real clock lasts a second or more; the first progress line says the pager
-  // file is held by then.
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  std::fflush(nullptr);
-  const pid_t first = ::fork();
-  if (first == 0) {
-    ::dup2(err[1], 2);
-    ::close(err[0]);
-    ::execl(simulator.c_str(), simulator.c_str(), "--pager", "P", "--write", "CFG",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(err[1]);
-  std::string said;
-  char c;
-  while (said.find("write: image") == std::string::npos && ::read(err[0], &c, 1) == 1) said += c;
-  ASSERT_NE(said.find("write: image"), std::string::npos) << said;
+  WritingSimulator first;
+  ASSERT_TRUE(first.started()) << first.said();
   const rig::Outcome second = rig::run_program(dir, "k40eedi-sim", "--fast --pager P --write CFG");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "k40eedi-sim: the pager file 'P' is in use by another program (a k40eedi-sim "
                         "on the same pager); wait until it ends, or give another file\n");
-  while (::read(err[0], &c, 1) == 1) said += c;
-  ::close(err[0]);
-  EXPECT_EQ(status_of(first), 0) << said;
+  EXPECT_EQ(first.ended(), 0) << first.said();
   EXPECT_EQ(read_bytes("P"), new_bytes());
 }
 
