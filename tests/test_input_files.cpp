@@ -25,6 +25,15 @@
 #include "tests/support/program.h"
 #include "tests/support/temp_folder.h"
 
+// AddressSanitizer reserves far more address space than any limit on it would let through.
+#if defined(__SANITIZE_ADDRESS__)
+#define K40_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K40_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +54,7 @@ void sparse(const fs::path& p, off_t size) {
 }
 
 // `body`'s result in a child that an alarm ends if it waits and that may take no more than
-// 512 MiB: a reader that blocks on a FIFO or reads an endless input whole does not take the suite
+// 512 MiB of address space (unless under AddressSanitizer): a reader that blocks on a FIFO or reads an endless input whole does not take the suite
 // with it. "(no answer)" when the child did not come back with one.
 std::string in_child(const std::function<std::string()>& body) {
   char name[] = "/tmp/k40-input-XXXXXX";
@@ -54,8 +63,10 @@ std::string in_child(const std::function<std::string()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+#ifndef K40_ASAN
     const rlimit memory{512u << 20, 512u << 20};
     ::setrlimit(RLIMIT_AS, &memory);
+#endif
     ::alarm(10);
     const std::string said = body();
     if (::write(out, said.data(), said.size()) < 0) ::_exit(1);
