@@ -443,6 +443,11 @@ int read_each_command(const BatchOptions& o) {
         ", the last number; no pager was touched. Give another folder");
     return batch_status::refused;
   }
+  if (const std::string why = platform::save_refusal(numbered(o.read_each, number + 1));
+      !why.empty()) {
+    say(why + "; no pager was touched. Give a folder for the pagers' files that you may write");
+    return batch_status::refused;
+  }
   Series s;
   std::vector<std::string> header = {"time", "pager", "file"};
   for (int a = 1; a <= 4; ++a) header.push_back("address." + std::to_string(a) + ".PN");
@@ -479,7 +484,7 @@ int read_each_command(const BatchOptions& o) {
       reading = false;
       std::string file, hash;
       std::vector<std::string> pns(4);
-      bool full = false;
+      std::string unsaved;  // why a pager read could not be saved: the series stops
       if (w.result == result_ok) {
         std::string why;
         if (seq_build() != encode::ok) {
@@ -487,7 +492,9 @@ int read_each_command(const BatchOptions& o) {
         } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)), why);
                    file.empty()) {
           w = {batch_status::refused, "fail", why};
-          full = why == folder_full(o.read_each);
+          unsaved = why == folder_full(o.read_each)
+                        ? why
+                        : why + "; the series stops. Free the disk or give a folder you may write";
         } else {
           number = std::atoi(file.substr(file.size() - number_digits - 4, number_digits).c_str());
           const Bytes saved = textkeys::write_side();
@@ -498,7 +505,7 @@ int read_each_command(const BatchOptions& o) {
                     textkeys::find("address." + std::to_string(a + 1), field::pn))]);
           say("read and saved to " + file);
         }
-        if (w.result != result_ok && !full) say(w.reason);
+        if (w.result != result_ok && unsaved.empty()) say(w.reason);
       }
       std::vector<std::string> line = {utc_now(), std::to_string(connected), file};
       line.insert(line.end(), pns.begin(), pns.end());
@@ -512,8 +519,8 @@ int read_each_command(const BatchOptions& o) {
         ++s.failed;
       reset_5001();
       if (!write_log(o, s)) return summary(batch_status::refused);
-      if (full) {
-        say(folder_full(o.read_each));
+      if (!unsaved.empty()) {
+        say(unsaved);
         return summary(batch_status::refused);
       }
       if (batch_steps::interrupted_here()) return summary(batch_steps::interrupted_status);

@@ -738,10 +738,13 @@ TEST_F(Series, APagerIsStoredBeforeTheLogRecordsIt) {
   EXPECT_EQ(run.wait(), 128 + SIGKILL);
 }
 
-TEST_F(Series, APagersFolderThatCannotBeWrittenIsRefusedAtStart) {
+TEST_F(Series, FoldersThatCannotBeWrittenAreRefusedAtStart) {
   fs::permissions(dir, fs::perms::all);
   const fs::path pagers = bench(dir, "B", 1, dir / "T.BIN");
   spit(dir / "L.csv", address_list(1));
+  // The pager file may be written by anyone; its folder only by its owner.
+  fs::permissions(pagers / "P01.BIN", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::others_read | fs::perms::others_write);
   fs::permissions(pagers, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
   const fs::path d = dir;
@@ -753,6 +756,18 @@ TEST_F(Series, APagersFolderThatCannotBeWrittenIsRefusedAtStart) {
     EXPECT_FALSE(contains(r.err, "connect the pager")) << r.err;
   });
   EXPECT_FALSE(fs::exists(dir / "G.csv"));
+  // A folder for --read-each that cannot take the files is refused as well, before any pager.
+  fs::permissions(pagers, fs::perms::all);
+  fs::create_directory(dir / "R");
+  fs::permissions(dir / "R", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  unprivileged::run([&d] {
+    const rig::Outcome r = rig::run_program(d, "k40eedi-sim", "--fast --pagers B --read-each R --log H.csv");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: cannot write R/001.CFG: Permission denied; no pager "
+                                "was touched"))
+        << r.err;
+  });
+  EXPECT_FALSE(fs::exists(dir / "H.csv"));
 }
 
 // ---- stops ----
