@@ -10,6 +10,7 @@ namespace platform::gpiod {
 
 struct Chip::Handle {
   gpiod_chip* chip;
+  explicit Handle(gpiod_chip* c) : chip(c) {}
   ~Handle() { gpiod_chip_close(chip); }
 };
 
