@@ -43,9 +43,11 @@ struct Request {
     index[count++] = i;
   }
   unsigned size() const { return count; }
+  // Requests the lines, if any, by the program's name; false with errno.
   bool make(gpiod::Chip& chip, gpiod::Setting setting, const int* first_values) {
-    if (count > 0) lines = chip.request(offset.data(), count, setting, first_values, program_name());
-    return count == 0 || lines != nullptr;
+    if (count == 0) return true;
+    lines = chip.request(offset.data(), count, setting, first_values, program_name());
+    return lines != nullptr;
   }
 };
 

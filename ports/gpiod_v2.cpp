@@ -23,8 +23,8 @@ struct Chip::Handle {
 
 struct LineRequest::Handle {
   gpiod_line_request* request = nullptr;
-  std::vector<unsigned> offsets;             // as requested
-  std::vector<gpiod_line_value> values;      // set's and get's buffer, one per offset
+  std::vector<unsigned> offsets;         // as requested
+  std::vector<gpiod_line_value> values;  // set's and get's buffer, one per offset
   ~Handle() {
     if (request != nullptr) gpiod_line_request_release(request);
   }
@@ -92,15 +92,14 @@ bool chip_paths(std::vector<std::string>& paths) {
 }
 
 gpiod_line_request* request_lines(gpiod_chip* chip, const unsigned* offsets, std::size_t count,
-                                  Setting setting, const int* first_values,
-                                  const char* consumer) {
+                                  Setting setting, const int* first_values, const char* consumer) {
   const Settings settings(gpiod_line_settings_new());
   const LineConfig lines(gpiod_line_config_new());
   const RequestConfig config(gpiod_request_config_new());
   if (settings == nullptr || lines == nullptr || config == nullptr) return nullptr;
   const bool output = setting == Setting::output;
-  if (gpiod_line_settings_set_direction(settings.get(), output ? GPIOD_LINE_DIRECTION_OUTPUT
-                                                               : GPIOD_LINE_DIRECTION_INPUT) < 0)
+  if (gpiod_line_settings_set_direction(
+          settings.get(), output ? GPIOD_LINE_DIRECTION_OUTPUT : GPIOD_LINE_DIRECTION_INPUT) < 0)
     return nullptr;
   if (setting == Setting::input_pull_up &&
       gpiod_line_settings_set_bias(settings.get(), GPIOD_LINE_BIAS_PULL_UP) < 0)
@@ -147,9 +146,8 @@ Chip::~Chip() = default;
 
 // 1.6's order of the ways: a number, a label, a path, a name.
 std::unique_ptr<Chip> Chip::open(const std::string& descr) {
-  if (!descr.empty() && std::all_of(descr.begin(), descr.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (!descr.empty() &&
+      std::all_of(descr.begin(), descr.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return open_path(std::string(dev) + "/" + chip_prefix +
                      std::to_string(std::strtoul(descr.c_str(), nullptr, 10)));
   {

@@ -51,8 +51,8 @@ if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     END { stanza_end() }' /etc/apt/sources.list.d/debian.sources) || true
 fi
 if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-  uri=$(awk -v suite="$suite" '$1 == "deb" { sub(/\[[^]]*\]/, ""); if ($3 == suite) { print $2; exit } }' \
-        /etc/apt/sources.list)
+  uri=$(awk -v suite="$suite" '
+    $1 == "deb" { sub(/\[[^]]*\]/, ""); if ($3 == suite) { print $2; exit } }' /etc/apt/sources.list)
 fi
 [ -n "$uri" ] || { say "no deb entry for $suite in the system's apt sources; add one"; exit 1; }
 
@@ -75,8 +75,8 @@ if [ ! -f "$pc_dir/libgpiod.pc" ]; then
   # The downloads go into the build's folders, which apt's own user may not reach.
   [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
   apt-get "${apt_options[@]}" -qq update
-  (cd "$apt_dir/debs" &&
-     apt-get "${apt_options[@]}" -qq download libgpiod-dev/$suite-backports libgpiod3/$suite-backports)
+  (cd "$apt_dir/debs" && apt-get "${apt_options[@]}" -qq download \
+     "libgpiod-dev/$suite-backports" "libgpiod3/$suite-backports")
   for deb in "$apt_dir"/debs/*.deb; do dpkg -x "$deb" "$root"; done
   shipped=$(find "$root" -name libgpiod.pc -path '*/pkgconfig/*' | head -n 1)
   [ -n "$shipped" ] || { say "libgpiod-dev brought no libgpiod.pc"; exit 1; }

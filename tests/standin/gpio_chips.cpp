@@ -98,7 +98,8 @@ struct Machine {
       c->name = word.substr(0, eq);
       c->label = word.substr(eq + 1, colon - eq - 1);
       c->lines.resize(std::stoul(word.substr(colon + 1)));
-      for (std::size_t i = 0; i < c->lines.size(); ++i) c->lines[i].name = "GPIO" + std::to_string(i);
+      for (std::size_t i = 0; i < c->lines.size(); ++i)
+        c->lines[i].name = "GPIO" + std::to_string(i);
       c->driven.assign(c->lines.size(), -1);
       chips.push_back(std::move(c));
     }
@@ -126,7 +127,9 @@ struct Machine {
   }
 
   // The adapter where `chip` carries it and has been requested from.
-  Adapter* on(const Chip& chip) { return adapter && &chip == adapter_chip ? adapter.get() : nullptr; }
+  Adapter* on(const Chip& chip) {
+    return adapter && &chip == adapter_chip ? adapter.get() : nullptr;
+  }
 };
 
 Machine& machine() {

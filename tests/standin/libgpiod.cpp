@@ -301,8 +301,8 @@ int gpiod_line_get_value_bulk(gpiod_line_bulk* bulk, int* values) {
   if (!usable(bulk, "get_value_bulk", true)) return -1;
   Request* r = request_of(bulk, "get_value_bulk");
   for (unsigned k = 0; k < bulk->num_lines; ++k)
-    values[k] = k < r->lines.size() ? chips::read(*r->lines[k]->chip->chip, r->lines[k]->offset)
-                                    : 0;
+    values[k] =
+        k < r->lines.size() ? chips::read(*r->lines[k]->chip->chip, r->lines[k]->offset) : 0;
   return 0;
 }
 

@@ -227,8 +227,8 @@ gpiod_line_info* gpiod_chip_get_line_info(gpiod_chip* chip, unsigned int offset)
   info->offset = offset;
   info->name = l.name;
   info->used = chips::used(c, offset, info->consumer);
-  info->direction = l.requested && l.output ? GPIOD_LINE_DIRECTION_OUTPUT
-                                            : GPIOD_LINE_DIRECTION_INPUT;
+  info->direction =
+      l.requested && l.output ? GPIOD_LINE_DIRECTION_OUTPUT : GPIOD_LINE_DIRECTION_INPUT;
   info->bias = l.requested ? bias_of(l.bias) : GPIOD_LINE_BIAS_UNKNOWN;
   return info;
 }
@@ -369,8 +369,8 @@ gpiod_line_settings* gpiod_line_config_get_line_settings(gpiod_line_config* conf
   return fail<gpiod_line_settings>(ENOENT);
 }
 
-int gpiod_line_config_set_output_values(gpiod_line_config* config,
-                                        const gpiod_line_value* values, size_t num_values) {
+int gpiod_line_config_set_output_values(gpiod_line_config* config, const gpiod_line_value* values,
+                                        size_t num_values) {
   if (num_values > lines_max) return failed(EINVAL);
   for (std::size_t k = 0; k < num_values; ++k)
     if (!valid(values[k])) return failed(EINVAL);
@@ -423,8 +423,8 @@ size_t gpiod_line_request_get_num_requested_lines(gpiod_line_request* request) {
   return request->offsets.size();
 }
 
-size_t gpiod_line_request_get_requested_offsets(gpiod_line_request* request,
-                                                unsigned int* offsets, size_t max_offsets) {
+size_t gpiod_line_request_get_requested_offsets(gpiod_line_request* request, unsigned int* offsets,
+                                                size_t max_offsets) {
   const std::size_t n = std::min(max_offsets, request->offsets.size());
   std::copy_n(request->offsets.begin(), n, offsets);
   return n;
