@@ -104,14 +104,14 @@ gpiod_line_request* request_lines(gpiod_chip* chip, const unsigned* offsets, std
   if (setting == Setting::input_pull_up &&
       gpiod_line_settings_set_bias(settings.get(), GPIOD_LINE_BIAS_PULL_UP) < 0)
     return nullptr;
-  if (gpiod_line_config_add_line_settings(lines.get(), offsets, count, settings.get()) < 0)
-    return nullptr;
-  if (output) {
-    // In the order the offsets were added, which is the order of the request.
-    std::vector<gpiod_line_value> values(count);
-    for (std::size_t k = 0; k < count; ++k)
-      values[k] = first_values[k] != 0 ? GPIOD_LINE_VALUE_ACTIVE : GPIOD_LINE_VALUE_INACTIVE;
-    if (gpiod_line_config_set_output_values(lines.get(), values.data(), count) < 0) return nullptr;
+  // Each line with its own settings (the config keeps a copy), so that each output's first value
+  // is tied to its offset.
+  for (std::size_t k = 0; k < count; ++k) {
+    const gpiod_line_value first =
+        output && first_values[k] != 0 ? GPIOD_LINE_VALUE_ACTIVE : GPIOD_LINE_VALUE_INACTIVE;
+    if (output && gpiod_line_settings_set_output_value(settings.get(), first) < 0) return nullptr;
+    if (gpiod_line_config_add_line_settings(lines.get(), &offsets[k], 1, settings.get()) < 0)
+      return nullptr;
   }
   gpiod_request_config_set_consumer(config.get(), consumer);
   return gpiod_chip_request_lines(chip, config.get(), lines.get());
