@@ -26,12 +26,24 @@
 //                      level, as a Pi's does).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace standin::chips {
+
+// A library call's failure: errno set, and null or -1 returned.
+template <typename T>
+T* fail(int error) {
+  errno = error;
+  return nullptr;
+}
+inline int failed(int error) {
+  errno = error;
+  return -1;
+}
 
 enum class Bias { as_is, disabled, pull_up, pull_down };
 

@@ -23,6 +23,8 @@ namespace {
 
 using standin::log;
 namespace chips = standin::chips;
+using chips::fail;
+using chips::failed;
 
 // Lines requested together: one file descriptor of the kernel's.
 struct Request {
@@ -54,16 +56,6 @@ struct gpiod_chip_iter {
 };
 
 namespace {
-
-template <typename T>
-T* fail(int error) {
-  errno = error;
-  return nullptr;
-}
-int failed(int error) {
-  errno = error;
-  return -1;
-}
 
 gpiod_chip* open_chip(chips::Chip* c) {
   auto* h = new gpiod_chip;

@@ -28,6 +28,8 @@ namespace {
 
 using standin::log;
 namespace chips = standin::chips;
+using chips::fail;
+using chips::failed;
 
 // The kernel's limit of lines in one request.
 constexpr std::size_t lines_max = 64;
@@ -83,16 +85,6 @@ struct gpiod_line_request {
 };
 
 namespace {
-
-template <typename T>
-T* fail(int error) {
-  errno = error;
-  return nullptr;
-}
-int failed(int error) {
-  errno = error;
-  return -1;
-}
 
 bool valid(gpiod_line_value v) {
   return v == GPIOD_LINE_VALUE_ACTIVE || v == GPIOD_LINE_VALUE_INACTIVE;
