@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ports/ftdi_wiring.h"
+#include "console/latch.h"
 #include "console/platform.h"
 
 namespace platform {
@@ -41,7 +42,7 @@ std::string find_ftdi_devices(std::vector<FtdiDeviceInfo>& devices);
 // One line each, as --list-ports shows them: ftdi:SERIAL, the description, VID:PID.
 std::string describe_ftdi_devices(const std::vector<FtdiDeviceInfo>& devices);
 
-class FtdiPort : public PortBackend, public Clock {
+class FtdiPort : public LatchedPort, public Clock {
  public:
   ~FtdiPort() override = default;
   // True once the adapter stopped answering (unplugged): from then on the lines read as a pager

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/adapter_lines.h"
+#include "console/latch.h"
 
 namespace platform {
 
@@ -43,14 +44,13 @@ struct Request {
   unsigned size() { return gpiod_line_bulk_num_lines(&bulk); }
 };
 
-class GpioPort : public PortBackend {
+class GpioPort : public LatchedPort {
  public:
   GpioPort(gpiod_chip* chip, const gpio::Wiring& wiring) : chip_(chip), wiring_(wiring) {}
 
   ~GpioPort() override {
     if (requested_) {
-      data_ = adapter::rest_of(adapter::data_register);
-      control_ = adapter::rest_of(adapter::control_register);
+      latch_rest();
       set_outputs();
       for (Request* r : {&outputs_, &pulled_up_, &plain_})
         if (r->size() > 0) gpiod_line_release_bulk(&r->bulk);
@@ -120,17 +120,11 @@ class GpioPort : public PortBackend {
       plain_ = {};
       return e;
     }
-    data_ = adapter::rest_of(adapter::data_register);
-    control_ = adapter::rest_of(adapter::control_register);
+    latch_rest();
     return {};
   }
 
-  std::uint8_t in(std::uint16_t reg) override {
-    switch (reg) {
-      case adapter::data_register: return data_;
-      case adapter::control_register: return control_;
-      default: break;
-    }
+  std::uint8_t read_status() override {
     std::uint8_t s = 0;
     for (Request* r : {&pulled_up_, &plain_}) {
       if (r->size() == 0) continue;
@@ -143,14 +137,8 @@ class GpioPort : public PortBackend {
   }
 
   // The clock is read once the set has returned, when the lines have their new levels.
-  std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == adapter::data_register)
-      data_ = value;
-    else if (reg == adapter::control_register)
-      control_ = value;
-    else
-      return clock().now();
-    set_outputs();
+  std::uint64_t follow(std::uint16_t reg, std::uint8_t) override {
+    if (reg == adapter::data_register || reg == adapter::control_register) set_outputs();
     return clock().now();
   }
 
@@ -159,7 +147,7 @@ class GpioPort : public PortBackend {
   void set_outputs() {
     std::array<int, gpio::line_count> values{};
     for (unsigned k = 0; k < outputs_.size(); ++k)
-      values[k] = gpio::output_level(wiring_, outputs_.index[k], data_, control_);
+      values[k] = gpio::output_level(wiring_, outputs_.index[k], data, control);
     gpiod_line_set_value_bulk(&outputs_.bulk, values.data());
   }
 
@@ -196,7 +184,6 @@ class GpioPort : public PortBackend {
   gpio::Wiring wiring_;
   Request outputs_, pulled_up_, plain_;
   bool requested_ = false;  // the outputs are the program's
-  std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
 };
 
 // The message for a chip `name` that gpiod_chip_open_lookup did not open, from errno.
