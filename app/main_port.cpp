@@ -97,9 +97,10 @@ std::unique_ptr<platform::PortBackend> open_port(const k40::PortOptions& options
 }
 
 // An adapter that went away is said last, and the run counts as failed.
-int after_run(platform::FtdiPort* usb, int status) {
-  if (usb == nullptr || !usb->gone()) return status;
-  std::fprintf(stderr, "%s: %s\n", k40::port_program, platform::ftdi_gone_message().c_str());
+int after_run(const platform::PortBackend& port, int status) {
+  const std::string gone = port.gone_message();
+  if (gone.empty()) return status;
+  std::fprintf(stderr, "%s: %s\n", k40::port_program, gone.c_str());
   return status == 0 ? 1 : status;
 }
 
@@ -124,19 +125,20 @@ int main(int argc, char* argv[]) {
   int status = 1;
   auto port = open_port(options, usb, status);
   if (!port) return status;
-  // The FT232H back end is the clock as well, and its own front end around the terminal.
+  // A back end that times the delays itself is the clock; one that queues its line changes sends
+  // them before every key wait.
   platform::RealClock host_clock;
-  platform::Clock& clock = usb != nullptr ? static_cast<platform::Clock&>(*usb) : host_clock;
-  k40::FrontendWrap wrap;
-  if (usb != nullptr)
-    wrap = [usb](platform::Frontend& terminal) -> std::unique_ptr<platform::Frontend> {
-      return std::make_unique<platform::FlushingFrontend>(terminal, *usb);
-    };
+  platform::Clock& clock = port->own_clock() != nullptr ? *port->own_clock() : host_clock;
+  platform::PortBackend& adapter = *port;
+  const k40::FrontendWrap wrap =
+      [&adapter](platform::Frontend& terminal) -> std::unique_ptr<platform::Frontend> {
+    return std::make_unique<platform::FlushingFrontend>(terminal, adapter);
+  };
   // A crash brings the lines to rest in a batch command too, as under the editor's terminal.
   if (batch.batch()) platform::catch_crash_signals();
   // The port is released when main returns.
   batch.series = k40::series_command;
-  return after_run(usb, k40::run_program(k40::port_program, batch, options.program_argc(),
+  return after_run(*port, k40::run_program(k40::port_program, batch, options.program_argc(),
                                          options.program_argv(), port.get(), &clock, nullptr,
                                          wrap));
 }

@@ -607,6 +607,8 @@ std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wi
   return port;
 }
 
+std::string FtdiPort::gone_message() const { return gone() ? ftdi_gone_message() : std::string(); }
+
 std::string ftdi_gone_message() {
   return "the FT232H adapter went away during a transfer (unplugged?); the pager may hold part "
          "of it: plug the adapter in again and repeat the transfer";

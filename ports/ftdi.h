@@ -48,6 +48,9 @@ class FtdiPort : public LatchedPort, public Clock {
   // True once the adapter stopped answering (unplugged): from then on the lines read as a pager
   // that does not answer, and nothing is sent.
   virtual bool gone() const = 0;
+  // The back end is the clock of the delays: the device time queued so far.
+  Clock* own_clock() override { return this; }
+  std::string gone_message() const override;
 };
 
 // Opens the device that `name` picks (is_ftdi_port) with `wiring`, sets it up with the lines at
@@ -58,28 +61,5 @@ std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wi
 
 // The line for a program whose adapter went away.
 std::string ftdi_gone_message();
-
-// The front end `inner` with the port's queue sent before each key wait and each showing of the
-// screen: the lines never wait in the queue while the program waits for the user.
-class FlushingFrontend : public Frontend {
- public:
-  FlushingFrontend(Frontend& inner, FtdiPort& port) : inner_(inner), port_(port) {}
-  std::uint16_t read_key() override {
-    port_.flush();
-    return inner_.read_key();
-  }
-  bool key_ready() override {
-    port_.flush();
-    return inner_.key_ready();
-  }
-  void present() override {
-    port_.flush();
-    inner_.present();
-  }
-
- private:
-  Frontend& inner_;
-  FtdiPort& port_;
-};
 
 }  // namespace platform
