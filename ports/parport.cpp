@@ -124,14 +124,12 @@ std::string find_ports(parport_list& list, std::vector<parport*>& kept,
     kept.push_back(p);
     ports.push_back({p->name, p->base_addr, p->filename});
   }
-  if (ports.empty()) {
-    ieee1284_free_ports(&list);
-    return "no parallel port found; connect the programming adapter to a parallel port and "
-           "load the kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated "
-           "pager)";
-  }
   return {};
 }
+
+constexpr char none_found[] =
+    "no parallel port found; connect the programming adapter to a parallel port and load the "
+    "kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated pager)";
 
 }  // namespace
 
@@ -172,6 +170,11 @@ std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::st
   std::vector<parport*> kept;
   std::vector<ParallelPortInfo> found;
   if (error = find_ports(list, kept, found); !error.empty()) return nullptr;
+  if (found.empty()) {
+    ieee1284_free_ports(&list);
+    error = none_found;
+    return nullptr;
+  }
   int index = default_parallel_port(found);
   if (!name.empty()) {
     index = -1;
