@@ -43,9 +43,11 @@ missing=$(comm -23 used provided)
 run K40_FTDI_DEVICES="K40A0001 K40B0002=0403:6010" -- --list-ports
 expect 0 "ftdi:K40A0001  0403:6014  Single RS232-HS
 ftdi:K40B0002  0403:6010  Dual RS232-HS" ""
-run K40_STANDIN_PORTS=parport0=0x378 -- --list-ports
-expect 0 "parport0  base 0x378    /dev/parport0  (the default)
+if has_backend parport; then
+  run K40_STANDIN_PORTS=parport0=0x378 -- --list-ports
+  expect 0 "parport0  base 0x378    /dev/parport0  (the default)
 ftdi:K40A0001  0403:6014  Single RS232-HS" ""
+fi
 run K40_FTDI_REFUSE=permission -- --list-ports
 expect 0 "ftdi:0403:6014  0403:6014  (no access: it needs the udev rule and the group plugdev)" ""
 run K40_FTDI_DEVICES= -- --list-ports
