@@ -1,5 +1,5 @@
-// k40eedi: the program on the programming adapter at a parallel port, an FT232H or the lines of a
-// GPIO chip, in the terminal.
+// k40eedi: the program on a real programming adapter, in the terminal; the adapter is one of the
+// back ends of ports/backends.h, which this file never names.
 //
 //   k40eedi [--port NAME] [--wiring FILE] [--list-ports] [batch options] [--help] [--version]
 //           [--] [5001]
@@ -34,7 +34,7 @@ int list_ports() {
     none.push_back(b->none);
   }
   if (lines.empty() && errors.empty())
-    say(none.empty() ? "this k40eedi was built without any back end, so it has no port"
+    say(none.empty() ? "this k40eedi was built without any back end, so it lists no port"
                      : "no port found: " + ports::join(none, " and ") +
                            "; connect the programming adapter (or use k40eedi-sim, the "
                            "simulated pager)");
@@ -49,12 +49,18 @@ ports::Opened open_port(const k40::PortOptions& options) {
   const ports::Backend* row = ports::backend_for(options.port);
   std::vector<std::string> built;
   for (const ports::Backend* b : ports::backends()) built.push_back(std::string("--port ") + b->word);
-  const std::string kinds =
-      built.empty() ? "it has no back end at all" : "name the adapter with " + ports::join(built, " or ");
-  if (row == nullptr) return {nullptr, "no port " + options.port + "; " + kinds, 1};
-  if (row->ops == nullptr)
+  const std::string kinds = "name the adapter with " + ports::join(built, " or ");
+  if (row == nullptr)
     return {nullptr,
-            ports::left_out_message(*row) + (options.port.empty() ? "; or " + kinds : ""), 1};
+            "no kind of port is called " + options.port + "; " +
+                (built.empty() ? "this k40eedi was built without any back end" : kinds),
+            1};
+  if (row->ops == nullptr) {
+    std::string message = ports::left_out_message(*row);
+    if (options.port.empty())
+      message += built.empty() ? " (it has no other back end either)" : "; or " + kinds;
+    return {nullptr, message, 1};
+  }
   return row->ops->open(options.port, options.wiring);
 }
 

@@ -71,7 +71,9 @@ Help help_of_table() {
     d += " The user needs access to the port's device (" + ports::join(access, "; ", "; ") + ").";
   Help h;
   h.description = wrapped(d, description_width);
-  h.port = wrapped("use " + ports::join(ports, ", or "), option_width);
+  h.port = wrapped(ports.empty() ? "the port to use; this k40eedi was built without any back end"
+                                 : "use " + ports::join(ports, ", or "),
+                   option_width);
   h.wiring = wrapped(
       wired.empty()
           ? "the wiring of an adapter on pins of its own, which this k40eedi was built without"
@@ -79,7 +81,10 @@ Help help_of_table() {
                 ", a TOML file of one table per adapter line (" + ports::join(examples, ", ") +
                 ") instead of the default wiring",
       option_width);
-  h.listed = wrapped("list " + ports::join(listed, " and ") + ", and end", option_width);
+  h.listed = wrapped(
+      "list " + (listed.empty() ? std::string("the ports found") : ports::join(listed, " and ")) +
+          ", and end",
+      option_width);
   return h;
 }
 

@@ -56,13 +56,13 @@ std::vector<std::string> entries(const char* folder, const char* prefix, bool wi
 }
 
 // The finding of a device that cannot be opened for want of `rule` where that rule is missing.
-void add_rule(std::vector<Finding>& findings, const char* rule) {
+[[maybe_unused]] void add_rule(std::vector<Finding>& findings, const char* rule) {
   if (findings.empty()) return;
   const std::vector<Finding> r = check_udev_rule(rule);
   findings.insert(findings.end(), r.begin(), r.end());
 }
 
-Opened refused(std::string error, int status) {
+[[maybe_unused]] Opened refused(std::string error, int status) {
   return {nullptr, std::move(error), status};
 }
 
@@ -119,7 +119,7 @@ constexpr const Operations* parport_ops = nullptr;
 
 // --- The FT232H (or an FT2232H's first interface), through libftdi1.
 
-constexpr char ftdi_rule[] = "60-k40eedi-ftdi.rules";
+[[maybe_unused]] constexpr char ftdi_rule[] = "60-k40eedi-ftdi.rules";
 
 bool ftdi_takes(const std::string& port) { return word_or_word_colon(port, "ftdi"); }
 
@@ -172,7 +172,7 @@ constexpr const Operations* ftdi_ops = nullptr;
 
 // --- The lines of a GPIO chip, through libgpiod and the kernel's GPIO character device.
 
-constexpr char gpio_rule[] = "60-k40eedi-gpio.rules";
+[[maybe_unused]] constexpr char gpio_rule[] = "60-k40eedi-gpio.rules";
 
 bool gpio_takes(const std::string& port) { return word_or_word_colon(port, "gpio"); }
 
@@ -347,7 +347,12 @@ std::vector<Finding> check_device(const std::string& path) {
              "install the back end's udev rule, then sudo udevadm control --reload and connect "
              "the adapter again"}};
   const Groups groups = user_groups();
-  if (in(groups.database, st.st_gid) && !in(groups.session, st.st_gid))
+  if (in(groups.session, st.st_gid))
+    return {{path + " (mode " + mode + ", group " + name + ") refuses you although you are in "
+                 "its group",
+             "ask the machine's administrator what else holds it back (an ACL, a security "
+             "module)"}};
+  if (in(groups.database, st.st_gid))
     return {{path + " belongs to the group " + name + ", which you joined after this login",
              "log in again"}};
   return {{path + " belongs to the group " + name + ", which you are not in",
