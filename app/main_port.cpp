@@ -48,7 +48,8 @@ int list_ports() {
 ports::Opened open_port(const k40::PortOptions& options) {
   const ports::Backend* row = ports::backend_for(options.port);
   std::vector<std::string> built;
-  for (const ports::Backend* b : ports::backends()) built.push_back(std::string("--port ") + b->word);
+  for (const ports::Backend* b : ports::backends())
+    built.push_back(std::string("--port ") + b->word);
   const std::string kinds = "name the adapter with " + ports::join(built, " or ");
   if (row == nullptr)
     return {nullptr,

@@ -88,7 +88,10 @@ Opened parport_open(const std::string& port, const std::string& wiring) {
         wired.push_back(b->wiring);
         words += std::string(words.empty() ? "" : " or ") + "--port " + b->word;
       }
-    if (wired.empty()) return refused("--wiring is the wiring of another kind of adapter, which this k40eedi was built without", 2);
+    if (wired.empty())
+      return refused("--wiring is the wiring of an adapter on pins of its own, which this k40eedi "
+                     "was built without",
+                     2);
     return refused("--wiring is the wiring of " + join(wired, " or ") + "; use it with " + words,
                    2);
   }

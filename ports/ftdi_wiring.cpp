@@ -100,7 +100,9 @@ std::string read_wiring(const std::string& path, Wiring& wiring) {
 namespace {
 
 // The bus byte of `levels` that holds `pin`.
-std::uint8_t& bus_of(BusLevels& levels, Pin pin) { return pin.bus == Bus::ad ? levels.ad : levels.ac; }
+std::uint8_t& bus_of(BusLevels& levels, Pin pin) {
+  return pin.bus == Bus::ad ? levels.ad : levels.ac;
+}
 
 }  // namespace
 

@@ -103,8 +103,10 @@ s/{ pin = "AC1" }/{ pin = "AC1", invert = true }/|:4: clock: unknown key "invert
 TABLE
 run -- --port ftdi --wiring missing.toml 5001
 expect 2 "" "k40eedi: cannot read the wiring missing.toml: No such file or directory"
-run -- --wiring wiring.toml 5001
-expect 2 "" "k40eedi: --wiring is the wiring of an FT232H or a GPIO chip; use it with --port ftdi or --port gpio"
+if has_backend parport && has_backend gpio; then
+  run -- --wiring wiring.toml 5001
+  expect 2 "" "k40eedi: --wiring is the wiring of an FT232H or a GPIO chip; use it with --port ftdi or --port gpio"
+fi
 
 # A wiring of its own on both sides (SCL and SDA swapped, p16 through an inverting buffer) and an
 # FT2232H that hands its answers over one byte at a time: the same pager as the simulator's.
