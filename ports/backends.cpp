@@ -215,7 +215,8 @@ constexpr const Operations* gpio_ops = nullptr;
 #endif
 
 // The table. The first row is the default without --port; the README's list of ports
-// ("### Choosing a port") shows the same rows.
+// ("### Choosing a port") shows the same rows. A new back end's row goes here, with its
+// operations above under its `#if` (ports/backends.h says what else it needs).
 const Backend table[] = {
     {
         .word = "parport",
