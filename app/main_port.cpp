@@ -14,6 +14,7 @@
 #include "app/port_options.h"
 #include "app/runner.h"
 #include "app/series.h"
+#include "console/platform.h"
 #include "console/stop.h"
 #include "ports/backends.h"
 
@@ -76,6 +77,7 @@ int after_run(const platform::PortBackend& port, int status) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::open_standard_files();
   platform::set_program_name(k40::port_program);
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   k40::PortOptions options;
