@@ -62,6 +62,16 @@ std::vector<std::string> entries(const char* folder, const char* prefix, bool wi
   findings.insert(findings.end(), r.begin(), r.end());
 }
 
+// The findings of every device node of `paths`.
+[[maybe_unused]] std::vector<Finding> check_devices(const std::vector<std::string>& paths) {
+  std::vector<Finding> findings;
+  for (const std::string& path : paths) {
+    const std::vector<Finding> f = check_device(path);
+    findings.insert(findings.end(), f.begin(), f.end());
+  }
+  return findings;
+}
+
 [[maybe_unused]] Opened refused(std::string error, int status) {
   return {nullptr, std::move(error), status};
 }
@@ -106,12 +116,7 @@ std::vector<Finding> parport_access() {
     return {{"no parallel port has its device /dev/parportN",
              "sudo modprobe parport_pc ppdev (and list both in /etc/modules-load.d/ to load them "
              "at every start)"}};
-  std::vector<Finding> findings;
-  for (const std::string& d : devices) {
-    const std::vector<Finding> f = check_device(d);
-    findings.insert(findings.end(), f.begin(), f.end());
-  }
-  return findings;
+  return check_devices(devices);
 }
 
 constexpr Operations parport_operations{parport_list, parport_open, parport_access};
@@ -147,7 +152,7 @@ Opened ftdi_open(const std::string& port, const std::string& wiring_file) {
 
 // The device nodes of the FT232H and FT2232H adapters plugged in, found through sysfs.
 std::vector<Finding> ftdi_access() {
-  std::vector<Finding> findings;
+  std::vector<std::string> nodes;
   for (const std::string& dev : entries("/sys/bus/usb/devices", "", true)) {
     const auto read = [&](const char* file) {
       std::ifstream in(dev + "/" + file);
@@ -160,9 +165,9 @@ std::vector<Finding> ftdi_access() {
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", std::atoi(read("busnum").c_str()),
                   std::atoi(read("devnum").c_str()));
-    const std::vector<Finding> f = check_device(node);
-    findings.insert(findings.end(), f.begin(), f.end());
+    nodes.push_back(node);
   }
+  std::vector<Finding> findings = check_devices(nodes);
   add_rule(findings, ftdi_rule);
   return findings;
 }
@@ -199,11 +204,7 @@ Opened gpio_open(const std::string& port, const std::string& wiring_file) {
 }
 
 std::vector<Finding> gpio_access() {
-  std::vector<Finding> findings;
-  for (const std::string& d : entries("/dev", "gpiochip", true)) {
-    const std::vector<Finding> f = check_device(d);
-    findings.insert(findings.end(), f.begin(), f.end());
-  }
+  std::vector<Finding> findings = check_devices(entries("/dev", "gpiochip", true));
   add_rule(findings, gpio_rule);
   return findings;
 }

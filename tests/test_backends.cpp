@@ -89,6 +89,15 @@ TEST(Backends, EachPortGoesToItsRow) {
   }
 }
 
+// On whatever machine runs the test: each row's check says what it found and how to mend it.
+TEST(Backends, EveryFindingOfEachRowNamesItsFix) {
+  for (const ports::Backend* b : ports::backends())
+    for (const ports::Finding& f : b->ops->check_access()) {
+      EXPECT_FALSE(f.what.empty()) << b->word;
+      EXPECT_FALSE(f.fix.empty()) << b->word << ": " << f.what;
+    }
+}
+
 // The device checks, on files that stand for device nodes, as a user who is not root.
 class DeviceAccess : public ::testing::Test {
  protected:
