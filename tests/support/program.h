@@ -1,5 +1,7 @@
 // Runs one of the built programs as a user would from a script: in a given folder, with no
-// terminal (standard input from /dev/null, TERM=dumb), its output caught.
+// terminal (standard input from /dev/null, TERM=dumb), its output caught. The backups of its
+// writes go to the XDG_STATE_HOME of the test (ctest gives each test the build's scratch folder),
+// else to that folder, never under $HOME.
 #pragma once
 
 #include <sys/wait.h>
@@ -21,7 +23,8 @@ struct Outcome {
 inline Outcome run_program(const std::filesystem::path& dir, const std::string& program,
                            const std::string& args) {
   const std::filesystem::path out = dir / ".out", err = dir / ".err";
-  const std::string cmd = "cd '" + dir.string() + "' && TERM=dumb '" K40_BINARY_DIR "/" +
+  const std::string cmd = "cd '" + dir.string() + "' && XDG_STATE_HOME=\"${XDG_STATE_HOME:-" K40_BINARY_DIR
+                          "/test-state}\" TERM=dumb '" K40_BINARY_DIR "/" +
                           program + "' " + args + " </dev/null >'" + out.string() + "' 2>'" +
                           err.string() + "'";
   const int raw = std::system(cmd.c_str());

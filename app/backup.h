@@ -1,0 +1,74 @@
+// Where and how the programs keep what a pager held before each write (console/backup.h): one
+// file a backup in the backup folder, named by its time in UTC, address 1 and the first 8 hex
+// digits of its SHA-256, never over another file; and the folder's index backups.csv, one line a
+// backup, rewritten whole under a lock. A configuration backup is the 370 bytes of a
+// configuration file; the array programmer's is a text of three rows of 38 digits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+#include "console/backup.h"
+
+namespace k40 {
+
+inline constexpr char backup_index_name[] = "backups.csv";
+
+// The backup folder when --backup-dir is not given: $XDG_STATE_HOME/k40eedi/backups, else
+// ~/.local/state/k40eedi/backups; empty when neither XDG_STATE_HOME (an absolute path) nor HOME
+// is set.
+std::string default_backup_folder();
+
+// SHA-256 in lower-case hex.
+std::string sha256_hex(const std::uint8_t* data, std::size_t size);
+
+// An array backup's text, and the three arrays of one (nothing unless it is exactly three rows of
+// 38 digits 0 and 1, each row ended by a line feed).
+std::string arrays_text(const std::uint8_t* const arrays[3]);
+std::optional<std::vector<std::uint8_t>> arrays_of_text(const std::string& text);
+
+// A spreadsheet's formula guard: a cell that begins with = + - @, a tab, a carriage return or '
+// gets one ' before it.
+std::string formula_guarded(const std::string& cell);
+
+// Keeps backups in one folder, made (mode 0700) at the first backup.
+class FolderKeeper : public platform::BackupKeeper {
+ public:
+  FolderKeeper(std::string folder, std::string program, std::string port)
+      : folder_(std::move(folder)), program_(std::move(program)), port_(std::move(port)) {}
+  // The command in the index ("F1", "--write FILE", ...); empty: F1 of the program running.
+  void set_command(std::string command) { command_ = std::move(command); }
+  bool keep(const std::uint8_t* image, const std::uint8_t* const arrays[3]) override;
+  std::string why() const override { return why_; }
+  // Every failure of this run, in words, for the program to say once its screen has closed.
+  const std::vector<std::string>& failures() const { return failures_; }
+  // The last backup's file, with its folder; empty before the first.
+  const std::string& last_file() const { return last_; }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  bool failed(const std::string& why);
+
+  std::string folder_, program_, port_, command_, why_, last_;
+  std::vector<std::string> failures_;
+};
+
+// The keeper that the options ask for (none with --no-backup), installed for this object's life.
+class BackupsInstalled {
+ public:
+  BackupsInstalled(const BatchOptions& options, const char* program);
+  ~BackupsInstalled();
+  BackupsInstalled(const BackupsInstalled&) = delete;
+  BackupsInstalled& operator=(const BackupsInstalled&) = delete;
+  // The failures of the run on standard error, one line each after the program's name: for the
+  // editor and the array programmer, once the screen has closed.
+  void tell_failures(const char* program) const;
+
+ private:
+  std::optional<FolderKeeper> keeper_;
+};
+
+}  // namespace k40
