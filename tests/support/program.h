@@ -1,10 +1,10 @@
 // Runs one of the built programs as a user would from a script: in a given folder, with no
-// terminal (standard input from /dev/null, TERM=dumb), its output caught. The backups of its
-// writes go to the XDG_STATE_HOME of the test (ctest gives each test the build's scratch folder),
-// else to that folder, never under $HOME.
+// terminal (standard input from /dev/null, TERM=dumb), its output caught.
 #pragma once
 
 #include <sys/wait.h>
+
+#include <stdlib.h>  // setenv
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,12 @@
 #include <string>
 
 namespace rig {
+
+// The backups of every write of a program that a test starts, this way or any other, go to the
+// XDG_STATE_HOME that ctest gives the test, else to a scratch folder of the build: never under
+// $HOME, even when the test program is run by hand.
+inline const bool scratch_backups =
+    ::setenv("XDG_STATE_HOME", K40_BINARY_DIR "/test-state", 0) == 0;
 
 struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
@@ -23,8 +29,7 @@ struct Outcome {
 inline Outcome run_program(const std::filesystem::path& dir, const std::string& program,
                            const std::string& args) {
   const std::filesystem::path out = dir / ".out", err = dir / ".err";
-  const std::string cmd = "cd '" + dir.string() + "' && XDG_STATE_HOME=\"${XDG_STATE_HOME:-" K40_BINARY_DIR
-                          "/test-state}\" TERM=dumb '" K40_BINARY_DIR "/" +
+  const std::string cmd = "cd '" + dir.string() + "' && TERM=dumb '" K40_BINARY_DIR "/" +
                           program + "' " + args + " </dev/null >'" + out.string() + "' 2>'" +
                           err.string() + "'";
   const int raw = std::system(cmd.c_str());
