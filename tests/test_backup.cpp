@@ -244,6 +244,28 @@ TEST_F(Folder, EveryWritePathKeepsExactlyWhatThePagerHeld) {
   }
 }
 
+// Each pager of a series is kept before it is written, whatever it held.
+TEST_F(Folder, EveryPagerOfASeriesIsKept) {
+  save_file("T.CFG", factory());
+  fs::create_directory(dir / "BOX");
+  const Bytes held[2] = {uniform(0x3C, 1), uniform(0xFF, 0)};
+  write_bytes(dir / "BOX/P1.BIN", held[0]);
+  write_bytes(dir / "BOX/P2.BIN", held[1]);
+  std::ofstream(dir / "L.csv") << "address.1.PN\n1004000\n1004008\n";
+  const rig::Outcome r = rig::run_program(
+      dir, "k40eedi-sim", "--fast --pagers BOX --backup-dir B --write-each T.CFG --units L.csv --log G.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> kept, want;
+  for (const fs::path& f : backups_in(backups)) kept.push_back(slurp(f));
+  for (const Bytes& b : held) want.emplace_back(b.begin(), b.end());
+  std::sort(kept.begin(), kept.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(kept, want);
+  const csv::Parsed index = csv::parse(slurp(backups / k40::backup_index_name));
+  ASSERT_EQ(index.records.size(), 3u);
+  EXPECT_EQ(index.records[1].fields[2], "'--write-each T.CFG");
+}
+
 TEST_F(Folder, NoBackupReadsAndKeepsNothing) {
   write_bytes(dir / "P", uniform(0x3C, 1));
   save_file("F.CFG", factory());
