@@ -90,9 +90,9 @@ _k40eedi_value() {  # _k40eedi_value HELP OPTION WORD
     # The parallel ports there are, and the two other kinds of adapter by name (ftdi, gpio).
     --port) _k40eedi_reply "$3" "$(cd /dev 2>/dev/null && compgen -G 'parport*'; echo ftdi; echo gpio)" ;;
     *)
-      if [[ $name == *FILE* || $name == TEXT || $name == *.csv ]]; then
+      if [[ $name == *FILE* || $name == TEXT || $name == *.csv || $name == BACKUP ]]; then
         _k40eedi_files "$3"
-      elif [[ $name == FOLDER ]]; then
+      elif [[ $name == FOLDER || $name == DIR ]]; then
         local IFS=$'\n'
         COMPREPLY+=($(compgen -d -- "$3"))
         compopt -o filenames 2>/dev/null || true
