@@ -168,11 +168,6 @@ std::optional<std::vector<std::uint8_t>> arrays_of_text(const std::string& text)
   return bits;
 }
 
-std::string formula_guarded(const std::string& cell) {
-  if (!cell.empty() && std::strchr("=+-@\t\r'", cell.front()) != nullptr) return "'" + cell;
-  return cell;
-}
-
 bool FolderKeeper::failed(const std::string& why) {
   why_ = why;
   failures_.push_back(why);
@@ -245,7 +240,7 @@ bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arr
   std::optional<std::string> text = read_existing(index);
   if (!text) return failed("the backup " + path + " was saved, but its index " + index + " cannot be read");
   if (text->empty())
-    *text = csv::line({"time", "program", "command", "port", "address.1.PN", "address.2.PN",
+    *text = csv::guarded_line({"time", "program", "command", "port", "address.1.PN", "address.2.PN",
                        "address.3.PN", "address.4.PN", "sha256", "file", "mark"});
   else if (text->back() != '\n')
     *text += "\r\n";
@@ -255,8 +250,7 @@ bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arr
   cells.push_back(hash);
   cells.push_back(name);
   cells.push_back(mark_of(image, arrays));
-  for (std::string& c : cells) c = formula_guarded(c);
-  *text += csv::line(cells);
+  *text += csv::guarded_line(cells);
   platform::SafeWrite f;
   if (!f.open(index) || std::fwrite(text->data(), 1, text->size(), f.stream()) != text->size() ||
       !f.commit(static_cast<off_t>(text->size())))

@@ -22,17 +22,13 @@ inline constexpr char backup_index_name[] = "backups.csv";
 // is set.
 std::string default_backup_folder();
 
-// SHA-256 in lower-case hex.
+// SHA-256 in lower-case hex: of a backup, and of what a series sends (app/series.cpp).
 std::string sha256_hex(const std::uint8_t* data, std::size_t size);
 
 // An array backup's text, and the three arrays of one (nothing unless it is exactly three rows of
 // 38 digits 0 and 1, each row ended by a line feed).
 std::string arrays_text(const std::uint8_t* const arrays[3]);
 std::optional<std::vector<std::uint8_t>> arrays_of_text(const std::string& text);
-
-// A spreadsheet's formula guard: a cell that begins with = + - @, a tab, a carriage return or '
-// gets one ' before it.
-std::string formula_guarded(const std::string& cell);
 
 // Keeps backups in one folder, made (mode 0700) at the first backup.
 class FolderKeeper : public platform::BackupKeeper {

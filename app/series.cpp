@@ -6,7 +6,6 @@
 #include "app/series.h"
 
 #include <dirent.h>
-#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +30,7 @@
 #include "40VK/sequence.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "app/backup.h"
 #include "app/cfgtext.h"
 #include "app/csv.h"
 #include "app/keys.h"
@@ -73,20 +73,7 @@ std::string why_unreadable(const std::string& name) {
   return !why.empty() ? why : "cannot read " + name;
 }
 
-std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, size, data);
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&ctx, sizeof digest, digest);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string s;
-  for (std::uint8_t b : digest) {
-    s += hex[b >> 4];
-    s += hex[b & 15];
-  }
-  return s;
-}
+using k40::sha256_hex;
 std::string sha256_hex(const std::string& s) {
   return sha256_hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }

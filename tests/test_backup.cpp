@@ -402,14 +402,4 @@ TEST_F(Folder, DiffOfAnArrayBackupNamesTheEntriesThatDiffer) {
   EXPECT_EQ(same.out, "");
 }
 
-TEST(FormulaGuard, ACellThatASpreadsheetWouldTakeAsAFormulaGetsAQuote) {
-  const struct {
-    const char* cell;
-    const char* guarded;
-  } cases[] = {{"=SUM(A1)", "'=SUM(A1)"}, {"+1", "'+1"}, {"-1", "'-1"},   {"@x", "'@x"},
-               {"\tx", "'\tx"},         {"\rx", "'\rx"}, {"'x", "''x"},  {"2004000", "2004000"},
-               {"", ""},                {"a=b", "a=b"}};
-  for (const auto& c : cases) EXPECT_EQ(k40::formula_guarded(c.cell), c.guarded) << c.cell;
-}
-
 }  // namespace
