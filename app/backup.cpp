@@ -142,6 +142,18 @@ std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
   return s;
 }
 
+std::string backup_bytes(const std::uint8_t* image, const std::uint8_t* const arrays[3]) {
+  if (image == nullptr) return arrays_text(arrays);
+  std::string bytes(reinterpret_cast<const char*>(image), image_size);
+  for (int a = 0; a < 3; ++a) bytes.append(reinterpret_cast<const char*>(arrays[a]), array_bits);
+  return bytes;
+}
+
+std::string held_addresses(const std::uint8_t* const arrays[3]) {
+  const std::vector<std::string> pns = addresses(arrays);
+  return pns[0] + " " + pns[1] + " " + pns[2] + " " + pns[3];
+}
+
 std::string arrays_text(const std::uint8_t* const arrays[3]) {
   std::string s;
   for (int a = 0; a < 3; ++a) {
@@ -201,13 +213,7 @@ bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arr
     return failed("no folder for the backups: neither XDG_STATE_HOME nor HOME is set");
   if (const std::string e = made_folder(folder_); !e.empty()) return failed(e);
 
-  std::string bytes;
-  if (image != nullptr) {
-    bytes.assign(reinterpret_cast<const char*>(image), image_size);
-    for (int a = 0; a < 3; ++a) bytes.append(reinterpret_cast<const char*>(arrays[a]), array_bits);
-  } else {
-    bytes = arrays_text(arrays);
-  }
+  const std::string bytes = backup_bytes(image, arrays);
   const std::string hash =
       sha256_hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   const std::vector<std::string> pns = addresses(arrays);
@@ -235,6 +241,9 @@ bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arr
   const std::string path = joined(folder_, name);
   if (std::string e; !save_new(path, bytes, e)) return failed(e);
   last_ = path;
+  last_sha256_ = hash;
+  last_addresses_ = held_addresses(arrays);
+  ++kept_;
 
   const std::string index = joined(folder_, backup_index_name);
   std::optional<std::string> text = read_existing(index);

@@ -25,6 +25,11 @@ std::string default_backup_folder();
 // SHA-256 in lower-case hex: of a backup, and of what a series sends (app/series.cpp).
 std::string sha256_hex(const std::uint8_t* data, std::size_t size);
 
+// A backup's bytes: the 370 of a configuration file, the image first, or without an image (null)
+// the array backup's text; and the four addresses that the arrays hold, separated by spaces.
+std::string backup_bytes(const std::uint8_t* image, const std::uint8_t* const arrays[3]);
+std::string held_addresses(const std::uint8_t* const arrays[3]);
+
 // An array backup's text, and the three arrays of one (nothing unless it is exactly three rows of
 // 38 digits 0 and 1, each row ended by a line feed).
 std::string arrays_text(const std::uint8_t* const arrays[3]);
@@ -41,6 +46,11 @@ class FolderKeeper : public platform::BackupKeeper {
   std::string why() const override { return why_; }
   // Every failure of this run, in words, for the program to say once its screen has closed.
   const std::vector<std::string>& failures() const { return failures_; }
+  // How many backups this keeper has kept, and the last one's SHA-256 and four addresses
+  // (separated by spaces).
+  int kept() const { return kept_; }
+  const std::string& last_sha256() const { return last_sha256_; }
+  const std::string& last_addresses() const { return last_addresses_; }
   // The last backup's file, with its folder; empty before the first.
   const std::string& last_file() const { return last_; }
   const std::string& folder() const { return folder_; }
@@ -48,7 +58,8 @@ class FolderKeeper : public platform::BackupKeeper {
  private:
   bool failed(const std::string& why);
 
-  std::string folder_, program_, port_, command_, why_, last_;
+  std::string folder_, program_, port_, command_, why_, last_, last_sha256_, last_addresses_;
+  int kept_ = 0;
   std::vector<std::string> failures_;
 };
 

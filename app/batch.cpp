@@ -31,6 +31,7 @@
 #include "app/exit_status.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "app/serieslog.h"
 #include "app/stop.h"
 #include "console/console.h"
 #include "console/platform.h"
@@ -197,7 +198,7 @@ batch_steps::Written not_kept() {
                           "saved (" + (k != nullptr ? k->why() : std::string()) +
                           "); nothing was written to the pager";
   say(why + ". Give --backup-dir a folder you may write, or --no-backup to write without one");
-  return {batch_status::refused, "no backup", why};
+  return {batch_status::refused, serieslog::result_no_backup, why};
 }
 
 int refused_address(std::uint8_t r, const char* outcome) {
@@ -642,10 +643,16 @@ Written read_configuration(bool accept, const char* told) {
     return {no_power(), "no power", message_text(msg::no_power)};
   }
   report.on_interrupt = interrupt_after;
+  const std::uint8_t* const arrays[3] = {rarray1, rarray2, rarray3};
+  const std::string held = backup_bytes(databufin, arrays);
+  const std::string held_sha256 =
+      sha256_hex(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
+  const std::string addresses = held_addresses(arrays);
   const int status = take_read_side("the pager's data", accept, batch_status::pager_failed,
                                     "nothing was saved");
-  if (status >= 0) return {status, "fail", "the pager's data fail the checks"};
-  return {batch_status::done, "ok", "read"};
+  if (status >= 0)
+    return {status, "fail", "the pager's data fail the checks", held_sha256, addresses};
+  return {batch_status::done, "ok", "read", held_sha256, addresses};
 }
 bool interrupted_here() { return k40::interrupted_here(); }
 void on_interrupt(const char* told) { report.on_interrupt = told; }

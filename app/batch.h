@@ -86,6 +86,9 @@ struct Written {
   // pager held could not be kept (nothing was written)
   std::string result;
   std::string reason;  // the line --write ends with
+  // A read's pager as it was read, before the checks: the SHA-256 of its 370 bytes and its four
+  // addresses, separated by spaces (app/backup.h); empty when nothing was read.
+  std::string held_sha256 = {}, held_addresses = {};
 };
 // The configuration written and read back, as --write does it, with its progress and its line.
 Written write_configuration();

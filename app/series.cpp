@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <cstdint>
 #include <ctime>
@@ -142,6 +143,13 @@ bool build_rows(const BatchOptions& o, const Bytes& base, const std::string& lis
     say(o.units + " has no rows; no pager was touched. Give a row of values per pager");
     return false;
   }
+  // The addresses the list sets, for the test that no two rows give one (addresses kept from the
+  // template, such as a brigade's shared group addresses, are not compared).
+  struct Given {
+    std::string pn, key;
+    int row, line;
+  };
+  std::vector<Given> given;
   for (std::size_t r = 1; r < parsed.records.size(); ++r) {
     const csv::Record& rec = parsed.records[r];
     const std::string at = o.units + " line " + std::to_string(rec.line);
@@ -175,8 +183,23 @@ bool build_rows(const BatchOptions& o, const Bytes& base, const std::string& lis
     const Bytes sent = textkeys::write_side();
     row.sent = sha256_hex(sent.data(), sent.size());
     row.shown = textkeys::join(shown, ", ");
+    for (std::size_t c = 0; c < s.keys.size(); ++c)
+      for (int a = 0; a < 4; ++a)
+        if (!rec.fields[c].empty() && s.keys[c] == "address." + std::to_string(a + 1) + ".PN")
+          given.push_back({std::string(address[a].pn, strnlen(address[a].pn, 7)), s.keys[c],
+                           row.number, row.line});
     s.rows.push_back(std::move(row));
   }
+  for (std::size_t i = 0; i < given.size(); ++i)
+    for (std::size_t j = i + 1; j < given.size(); ++j)
+      if (given[i].pn == given[j].pn && given[i].row != given[j].row) {
+        say(o.units + " lines " + std::to_string(given[i].line) + " and " +
+            std::to_string(given[j].line) + ": rows " + std::to_string(given[i].row) + " and " +
+            std::to_string(given[j].row) + " give the same address " + given[i].pn + " (" +
+            given[i].key + ", " + given[j].key +
+            "); no pager was touched. Give each pager addresses of its own");
+        return false;
+      }
   return true;
 }
 
@@ -331,13 +354,23 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
   };
   batch_steps::Written w;
   bool written = false;
+  // What the pager held, as the write's backup kept it, identifies the pager in the log.
+  auto* keeper = dynamic_cast<FolderKeeper*>(platform::backup_keeper());
+  const int kept_before = keeper != nullptr ? keeper->kept() : 0;
+  auto note_before = [&] {
+    if (keeper == nullptr || keeper->kept() == kept_before) return;
+    entry.before_sha256 = keeper->last_sha256();
+    entry.before_addresses = keeper->last_addresses();
+  };
   try {
     w = batch_steps::write_configuration();
+    note_before();
     written = true;
     reset_5001();  // the lines at rest, as --write leaves them
   } catch (const platform::Stopped& stop) {
     // The caller writes the log once the lines are at rest.
     adapter_rest();
+    note_before();
     if (written)
       logged(w);
     else
@@ -346,6 +379,12 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
   }
   if (!logged(w)) {
     write_log(o, s);
+    return batch_status::refused;
+  }
+  // Without a backup no pager is written: the folder will not take the next one's either.
+  if (w.result == serieslog::result_no_backup) {
+    write_log(o, s);
+    say("the series stops: no backup can be kept");
     return batch_status::refused;
   }
   return write_log(o, s) ? -1 : batch_status::refused;
@@ -438,7 +477,8 @@ int read_each_command(const BatchOptions& o) {
   Series s;
   std::vector<std::string> header = {"time", "pager", "file"};
   for (int a = 1; a <= 4; ++a) header.push_back("address." + std::to_string(a) + ".PN");
-  for (const char* c : {"result", "reason", "sha256 read"}) header.emplace_back(c);
+  for (const char* c : {"result", "reason", "sha256 read", "before sha256", "before addresses"})
+    header.emplace_back(c);
   s.header = csv::guarded_line(header);
   if (const int status = make_log(o, s, "Give a new name for --log"); status >= 0) return status;
   const std::uint8_t speed = syncdelay;
@@ -475,10 +515,14 @@ int read_each_command(const BatchOptions& o) {
       if (w.result == result_ok) {
         std::string why;
         if (seq_build() != encode::ok) {
-          w = {batch_status::refused, "fail", "an address refused by the editor's checks"};
+          w.status = batch_status::refused;
+          w.result = "fail";
+          w.reason = "an address refused by the editor's checks";
         } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)), why);
                    file.empty()) {
-          w = {batch_status::refused, "fail", why};
+          w.status = batch_status::refused;
+          w.result = "fail";
+          w.reason = why;
           unsaved = why == folder_full(o.read_each)
                         ? why
                         : why + "; the series stops. Free the disk or give a folder you may write";
@@ -499,6 +543,8 @@ int read_each_command(const BatchOptions& o) {
       line.push_back(w.result);
       line.push_back(w.reason);
       line.push_back(hash);
+      line.push_back(w.held_sha256);
+      line.push_back(w.held_addresses);
       s.logged.push_back(csv::guarded_line(line));
       if (w.result == result_ok)
         ++s.done;
@@ -519,7 +565,8 @@ int read_each_command(const BatchOptions& o) {
     adapter_rest();
     if (reading) {
       std::vector<std::string> line = {utc_now(), std::to_string(connected), "", "", "", "", "",
-                                       serieslog::result_stopped, stopped_reason(stop), ""};
+                                       serieslog::result_stopped, stopped_reason(stop), "", "",
+                                       ""};
       s.logged.push_back(csv::guarded_line(line));
       ++s.failed;
     }

@@ -15,6 +15,8 @@ inline constexpr char result_fail[] = "fail";
 inline constexpr char result_no_power[] = "no power";
 inline constexpr char result_refused[] = "refused";
 inline constexpr char result_stopped[] = "stopped";  // a stop signal came during the pager
+// What the pager held could not be kept as a backup (app/backup.h), so nothing was written.
+inline constexpr char result_no_backup[] = "no backup";
 
 // What the header records of the inputs, after the columns.
 struct Inputs {
@@ -28,6 +30,9 @@ struct Entry {
   std::vector<std::string> cells;  // the row's values, as the list gives them
   std::string result, reason;
   std::string sent;  // SHA-256 of the configuration sent, in hex; empty when none was
+  // What the pager held before the write, as its backup kept it: the SHA-256 of the 370 bytes and
+  // its four addresses, separated by spaces; empty when nothing was kept (--no-backup, no power).
+  std::string before_sha256, before_addresses;
 };
 
 // Whether a line of `result` carries the SHA-256 of the configuration sent.
