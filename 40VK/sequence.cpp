@@ -116,6 +116,11 @@ transfer seq_write_built(stagereport report) {
     comxfer = xfer::none;
     return transfer::not_kept;
   }
+  if (backup_held_already() == 1) {
+    release_pin();
+    comxfer = xfer::none;
+    return transfer::held;
+  }
   report(stage::image);
   batched(wr_page, 0);
   report(stage::arrays);

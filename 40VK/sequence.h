@@ -27,6 +27,7 @@ enum class transfer : std::uint8_t {
   failed,    // written, but the read-back differs
   done,      // read into databufin and rarray1-rarray3
   not_kept,  // what the pager held could not be kept (console/backup.h): nothing was written
+  held,      // the pager already holds what the write sends (console/backup.h): nothing written
 };
 // A write's outcome, with conv_databufout's refusal (encode::bad_pn to encode::frames_34) when
 // the outcome is transfer::refused, and encode::ok otherwise.

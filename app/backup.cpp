@@ -209,6 +209,7 @@ void BackupsInstalled::tell_failures(const char* program) const {
 
 bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arrays[3]) {
   why_.clear();
+  held_ = false;
   if (folder_.empty())
     return failed("no folder for the backups: neither XDG_STATE_HOME nor HOME is set");
   if (const std::string e = made_folder(folder_); !e.empty()) return failed(e);
@@ -244,6 +245,7 @@ bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arr
   last_sha256_ = hash;
   last_addresses_ = held_addresses(arrays);
   ++kept_;
+  held_ = held_test_ && held_test_(hash);
 
   const std::string index = joined(folder_, backup_index_name);
   std::optional<std::string> text = read_existing(index);

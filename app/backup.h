@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ class FolderKeeper : public platform::BackupKeeper {
   // The command in the index ("F1", "--write FILE", ...); empty: F1 of the program running.
   void set_command(std::string command) { command_ = std::move(command); }
   bool keep(const std::uint8_t* image, const std::uint8_t* const arrays[3]) override;
+  // A test of each backup's SHA-256: true when the pager already holds what the write would send
+  // (a series' verified row), so that the write is left out. Empty: never.
+  void set_held_test(std::function<bool(const std::string& sha256)> test) {
+    held_test_ = std::move(test);
+  }
+  bool held_already() const override { return held_; }
   std::string why() const override { return why_; }
   // Every failure of this run, in words, for the program to say once its screen has closed.
   const std::vector<std::string>& failures() const { return failures_; }
@@ -60,6 +67,8 @@ class FolderKeeper : public platform::BackupKeeper {
 
   std::string folder_, program_, port_, command_, why_, last_, last_sha256_, last_addresses_;
   int kept_ = 0;
+  std::function<bool(const std::string&)> held_test_;
+  bool held_ = false;
   std::vector<std::string> failures_;
 };
 

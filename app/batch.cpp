@@ -289,6 +289,9 @@ batch_steps::Written written_and_said() {
     return {refused_address(r.refusal, "nothing was sent"), "refused",
             message_text(refusalmsg(r.refusal))};
   if (r.outcome == transfer::not_kept) return not_kept();
+  if (r.outcome == transfer::held)
+    return {batch_status::done, serieslog::result_skipped,
+            "the pager already holds what this write sends; nothing was written"};
   if (r.outcome == transfer::failed) {
     const std::string why =
         "fail!: the pager does not read back what was written (" + report.differs + ")";

@@ -337,7 +337,7 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
     if (result == result_ok) {
       row.done = true;
       ++s.done;
-    } else {
+    } else if (result != serieslog::result_skipped) {
       ++s.failed;
     }
   };
@@ -362,6 +362,21 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
     entry.before_sha256 = keeper->last_sha256();
     entry.before_addresses = keeper->last_addresses();
   };
+  // A pager that holds what a verified row sent is not written again: a unit already programmed,
+  // or, on --resume, one the log records.
+  const Row* holds = nullptr;
+  if (keeper != nullptr)
+    keeper->set_held_test([&s, &holds](const std::string& sha256) {
+      for (const Row& r : s.rows)
+        if (r.done && r.sent == sha256) holds = &r;
+      return holds != nullptr;
+    });
+  struct NoTest {
+    FolderKeeper* k;
+    ~NoTest() {
+      if (k != nullptr) k->set_held_test(nullptr);
+    }
+  } no_test{keeper};
   try {
     w = batch_steps::write_configuration();
     note_before();
@@ -376,6 +391,11 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
     else
       log_entry(serieslog::result_stopped, stopped_reason(stop));
     throw;
+  }
+  if (w.result == serieslog::result_skipped && holds != nullptr) {
+    w.reason = "the pager already holds row " + std::to_string(holds->number);
+    say("this pager already holds row " + std::to_string(holds->number) +
+        (holds->shown.empty() ? "" : " (" + holds->shown + ")") + "; remove it");
   }
   if (!logged(w)) {
     write_log(o, s);

@@ -43,7 +43,8 @@ const Result results[] = {{result_ok, true},
                           {result_no_power, false},
                           {result_refused, false},
                           {result_stopped, false},
-                          {result_no_backup, false}};
+                          {result_no_backup, false},
+                          {result_skipped, false}};
 
 constexpr std::size_t sha256_hex_digits = 64;
 constexpr char time_form[] = "0000-00-00T00:00:00Z";  // 0 for a digit

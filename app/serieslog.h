@@ -17,6 +17,8 @@ inline constexpr char result_refused[] = "refused";
 inline constexpr char result_stopped[] = "stopped";  // a stop signal came during the pager
 // What the pager held could not be kept as a backup (app/backup.h), so nothing was written.
 inline constexpr char result_no_backup[] = "no backup";
+// The pager already held what a verified row sent, so it was not written again.
+inline constexpr char result_skipped[] = "skipped";
 
 // What the header records of the inputs, after the columns.
 struct Inputs {

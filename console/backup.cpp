@@ -14,6 +14,11 @@ BackupKeeper* backup_keeper() { return installed; }
 
 std::uint8_t backup_wanted() { return platform::backup_keeper() != nullptr ? 1 : 0; }
 
+std::uint8_t backup_held_already() {
+  const platform::BackupKeeper* k = platform::backup_keeper();
+  return k != nullptr && k->held_already() ? 1 : 0;
+}
+
 std::uint8_t backup_keep(const std::uint8_t* image, const std::uint8_t* array1,
                          const std::uint8_t* array2, const std::uint8_t* array3) {
   platform::BackupKeeper* k = platform::backup_keeper();

@@ -13,6 +13,9 @@ std::uint8_t backup_wanted();
 // is installed; 0 when it could not be kept, and the write must not go on.
 std::uint8_t backup_keep(const std::uint8_t* image, const std::uint8_t* array1,
                          const std::uint8_t* array2, const std::uint8_t* array3);
+// 1 when the keeper found that the pager already holds what the write would send (a series'
+// verified row), so that the write is left out; 0 otherwise and with no keeper.
+std::uint8_t backup_held_already();
 
 namespace platform {
 
@@ -23,6 +26,8 @@ class BackupKeeper {
   virtual bool keep(const std::uint8_t* image, const std::uint8_t* const arrays[3]) = 0;
   // Why the last keep failed, in words, as after "the backup could not be saved: ".
   virtual std::string why() const = 0;
+  // Whether what the last keep was handed is already what the write would send.
+  virtual bool held_already() const { return false; }
 };
 
 // Installs the keeper (null: none, the start value).

@@ -174,7 +174,7 @@ TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
        "line 3: the values are not those of row 1 of the list"},
       {"a result word not written", with(",ok,", ",OK,"),
        "line 3: the result \"OK\" is not one the series writes (ok, fail, no power, refused, stopped, "
-       "no backup)"},
+       "no backup, skipped)"},
       {"the hash of another row", with(hash1, hash2),
        "line 3: sha256 sent is not the SHA-256 of the configuration row 1 sends"},
       {"a hash in capitals", with(hash1, std::string(64, 'A')), "line 3: sha256 sent is not"},
@@ -375,6 +375,34 @@ TEST_F(Series, ABenchUsedUpEndsTheSeriesAndResumeGoesOn) {
   EXPECT_EQ(slurp(dir / "G.csv").substr(0, kept.size()), kept);
   EXPECT_EQ(log[3].fields[col_row], "3");
   EXPECT_EQ(pn_of(dir, dir / "C" / "P01.BIN"), "1004016");
+}
+
+// A pager that already holds what a verified row sent is not written again: --resume on the same
+// bench meets the pager it programmed first, says so, logs it as skipped and goes on with the
+// next one.
+TEST_F(Series, APagerThatHoldsAVerifiedRowIsSkipped) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(2));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  ASSERT_EQ(run("--fast --pagers B" + series).status, 1);  // row 2 left
+  const std::vector<std::uint8_t> programmed = rig::read_bytes(dir / "B" / "P01.BIN");
+  fs::copy_file(dir / "T.BIN", dir / "B" / "P02.BIN");
+  const rig::Outcome r = run("--fast --pagers B --resume" + series);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: this pager already holds row 1 "
+                              "(address.1.PN=1004000); remove it\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 2 done, 0 failed, 0 left\n")) << r.err;
+  EXPECT_EQ(rig::read_bytes(dir / "B" / "P01.BIN"), programmed);
+  EXPECT_EQ(pn_of(dir, dir / "B" / "P02.BIN"), "1004008");
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2].fields[col_result], "skipped");
+  EXPECT_EQ(log[2].fields[col_before], log[1].fields[col_sent]);
+  EXPECT_EQ(log[2].fields[col_sent], "");
+  EXPECT_EQ(log[3].fields[col_result], "ok");
+  // The log with its skipped line resumes.
+  EXPECT_EQ(run("--fast --pagers B --resume" + series).status, 0);
 }
 
 // A run with a signal raised at an event of the lines (sim/signal_at.h).
