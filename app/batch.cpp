@@ -35,6 +35,7 @@
 #include "app/stop.h"
 #include "console/console.h"
 #include "console/platform.h"
+#include "console/input_file.h"
 #include "console/safe_write.h"
 
 namespace k40 {
