@@ -21,6 +21,7 @@
 #include "app/csv.h"
 #include "app/program.h"
 #include "console/console.h"
+#include "console/input_file.h"
 #include "console/safe_write.h"
 
 namespace k40 {
@@ -91,14 +92,18 @@ std::string mark_of(const std::uint8_t* image, const std::uint8_t* const arrays[
   return mark_blank;
 }
 
-std::optional<std::string> read_existing(const std::string& name) {
+// The most an index takes: some 300 000 backups' lines.
+constexpr std::size_t index_limit = 64u << 20;
+
+// The index as it stands (empty when there is none yet), or nothing with `why` set.
+std::optional<std::string> read_existing(const std::string& name, std::string& why) {
   if (platform::file_kind(name.c_str()) == platform::FileKind::missing) return std::string();
-  if (!platform::read_refusal(name).empty()) return std::nullopt;
-  std::ifstream f(name, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (f.bad()) return std::nullopt;
-  return s;
+  platform::Input in = platform::read_input(name, index_limit);
+  if (!in.error.empty()) {
+    why = in.error;
+    return std::nullopt;
+  }
+  return std::move(in.text);
 }
 
 // Saves `bytes` as `name`, never over an entry there. False with `why` set.
@@ -248,8 +253,9 @@ bool FolderKeeper::keep(const std::uint8_t* image, const std::uint8_t* const arr
   held_ = held_test_ && held_test_(hash);
 
   const std::string index = joined(folder_, backup_index_name);
-  std::optional<std::string> text = read_existing(index);
-  if (!text) return failed("the backup " + path + " was saved, but its index " + index + " cannot be read");
+  std::string unread;
+  std::optional<std::string> text = read_existing(index, unread);
+  if (!text) return failed("the backup " + path + " was saved, but its index cannot be read: " + unread);
   if (text->empty())
     *text = csv::guarded_line({"time", "program", "command", "port", "address.1.PN", "address.2.PN",
                        "address.3.PN", "address.4.PN", "sha256", "file", "mark"});

@@ -391,27 +391,16 @@ constexpr std::size_t backup_limit = 4096;
 // --restore: a backup written back bit for bit, with no encoding and no checks, after the power
 // test, with the read-back check, and with a backup of what it replaces.
 int restore_command(const BatchOptions& o) {
-  std::string bytes;
-  if (const std::string why = platform::read_refusal(o.restore); !why.empty()) {
-    say(why + "; nothing was written. Give a backup file");
+  const platform::Input in = platform::read_input(o.restore, backup_limit, platform::Beyond::ignored);
+  if (!in.error.empty()) {
+    say(in.error + "; nothing was written. Give a backup file");
     return batch_status::refused;
   }
-  {
-    FileStream* f = file_open(o.restore.c_str(), "rb");
-    int c = 0;
-    while (f != nullptr && bytes.size() <= backup_limit && (c = file_getc(f)) >= 0)
-      bytes += static_cast<char>(c);
-    if (f == nullptr || c == file_failed) {
-      if (f != nullptr) file_close(f);
-      say("cannot read " + o.restore + "; nothing was written");
-      return batch_status::refused;
-    }
-    file_close(f);
-  }
+  const std::string& bytes = in.text;
   using namespace layout;
-  const bool configuration = bytes.size() == static_cast<std::size_t>(file_size);
+  const bool configuration = !in.longer && bytes.size() == static_cast<std::size_t>(file_size);
   const std::optional<std::vector<std::uint8_t>> bits =
-      configuration ? std::nullopt : arrays_of_text(bytes);
+      configuration || in.longer ? std::nullopt : arrays_of_text(bytes);
   if (!configuration && !bits) {
     say(o.restore + " is not a backup: neither the 370 bytes of a configuration file nor three "
         "rows of 38 digits 0 and 1; nothing was written");

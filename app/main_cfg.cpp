@@ -180,12 +180,9 @@ int check(const Options& o) {
 // the file is none.
 std::optional<Bytes> array_backup(const std::string& name) {
   constexpr std::size_t most = 4096;  // far more than the three rows
-  if (!platform::read_refusal(name).empty()) return std::nullopt;
-  std::ifstream f(name, std::ios::binary);
-  std::string text(most + 1, '\0');
-  f.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(f.gcount()));
-  return k40::arrays_of_text(text);
+  const platform::Input in = platform::read_input(name, most, platform::Beyond::ignored);
+  if (!in.error.empty() || in.longer) return std::nullopt;
+  return k40::arrays_of_text(in.text);
 }
 
 // An array backup beside a configuration file or another array backup: the decoder entries that
