@@ -35,6 +35,7 @@
 #include "app/keys.h"
 #include "app/serieslog.h"
 #include "app/stop.h"
+#include "console/command_line.h"
 #include "console/input_file.h"
 #include "console/locked_file.h"
 #include "console/platform.h"
@@ -257,6 +258,11 @@ int take_log(const BatchOptions& o, const serieslog::Inputs& inputs, Series& s) 
   std::vector<serieslog::Row> rows;
   for (const Row& r : s.rows) rows.push_back({r.cells, r.sent});
   const serieslog::Taken taken = serieslog::read(*text, s.keys, inputs, rows);
+  if (!taken.other_setting.empty()) {
+    say(o.log + " records a series run with " + taken.other_setting +
+        "; no pager was touched. Resume it as it ran, or give a new name for --log");
+    return batch_status::refused;
+  }
   if (taken.other_template || taken.other_list) {
     say(o.log + " records a series of another " +
         (taken.other_template ? "template than " + o.write_each : "list than " + o.units) +
@@ -627,7 +633,14 @@ int write_each_command(const BatchOptions& o) {
   }
   Series s;
   if (!build_rows(o, base, *list, s)) return batch_status::refused;
-  const serieslog::Inputs inputs{sha256_hex(*template_bytes), sha256_hex(*list)};
+  // The speed of the command line, taken before the rows were built (each build starts from the
+  // editor's defaults).
+  const std::string speed_name(text_syncdelay[speed],
+                               strnlen(text_syncdelay[speed], sizeof text_syncdelay[0]));
+  const serieslog::Inputs inputs{sha256_hex(*template_bytes), sha256_hex(*list),
+                                 platform::version_text(platform::program_name()),
+                                 speed_name.substr(0, speed_name.find_last_not_of(' ') + 1),
+                                 o.port_name};
   s.header = serieslog::header_line(s.keys, inputs);
   if (o.resume) {
     if (const int status = take_log(o, inputs, s); status >= 0) return status;

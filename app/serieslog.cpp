@@ -31,7 +31,10 @@ struct Record {
   std::string Inputs::*value;
 };
 const Record records[] = {{"template sha256:", &Inputs::template_sha256},
-                          {"list sha256:", &Inputs::list_sha256}};
+                          {"list sha256:", &Inputs::list_sha256},
+                          {"program:", &Inputs::program},
+                          {"speed:", &Inputs::speed},
+                          {"port:", &Inputs::port}};
 
 // The result words, and whether a line of the word carries the SHA-256 of what was sent.
 struct Result {
@@ -194,6 +197,19 @@ Taken read(std::string_view text, const std::vector<std::string>& keys, const In
     const std::string& wanted = want[want.size() - std::size(records) + (&r - records)];
     bool same = false;
     for (const std::string& f : had) same = same || f == wanted;
+    const bool input = r.value == &Inputs::template_sha256 || r.value == &Inputs::list_sha256;
+    if (!same && !input) {
+      // A setting of the run: named with both values, where the header records one.
+      const std::string prefix = r.prefix;
+      for (const std::string& f : had)
+        if (f.rfind(prefix, 0) == 0) {
+          t.other_setting = prefix.substr(0, prefix.size() - 1) + " " + f.substr(prefix.size()) +
+                            ", not " + inputs.*r.value;
+          t.error = "records a series of another " + t.other_setting;
+          return t;
+        }
+      continue;  // a header without it has other columns, as said below
+    }
     if (!same) {
       (r.value == &Inputs::template_sha256 ? t.other_template : t.other_list) = true;
       t.error = "records a series of another input";

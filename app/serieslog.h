@@ -23,6 +23,9 @@ inline constexpr char result_skipped[] = "skipped";
 // What the header records of the inputs, after the columns.
 struct Inputs {
   std::string template_sha256, list_sha256;
+  // The program and its version, the Program speed and the port the series runs with: a resume
+  // takes the same.
+  std::string program = {}, speed = {}, port = {};
 };
 
 // One line of the log.
@@ -57,6 +60,9 @@ struct Taken {
   std::string error;               // "line N: what" (or a sentence about the header); empty if taken
   bool other_template = false;     // the header records another template, or another list
   bool other_list = false;
+  // The run's setting that differs from the one the header records, in words ("speed Low 5, not
+  // Speed 3"); empty when none does.
+  std::string other_setting = {};
   std::vector<std::string> lines;  // the lines after the header, as written again
   std::vector<bool> done;          // per row: an ok line records it
 };

@@ -134,7 +134,7 @@ struct LogFixture {
 TEST(SeriesLog, ALogAsWrittenReadsBackWithItsRowsDone) {
   const LogFixture f;
   const std::string no_power =
-      "2027-01-03T01:02:09Z,1,1004000,no power,\" No power supply error!\",,,,,\r\n";
+      "2027-01-03T01:02:09Z,1,1004000,no power,\" No power supply error!\",,,,,,,,\r\n";
   const k40::serieslog::Taken t = f.read(f.header() + no_power + f.ok_line(2));
   ASSERT_EQ(t.error, "");
   EXPECT_EQ(t.done, std::vector<bool>({false, true}));
@@ -145,7 +145,7 @@ TEST(SeriesLog, ALogAsWrittenReadsBackWithItsRowsDone) {
 // Each line that the series did not write as it stands refuses the whole log, naming the line.
 TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
   const LogFixture f;
-  // "TIME,1,1004000,ok,written and verified,HASH,,,,\r\n"
+  // "TIME,1,1004000,ok,written and verified,HASH,,,,,,,\r\n"
   const std::string ok = f.ok_line(1);
   auto with = [&ok](const std::string& from, const std::string& to) {
     std::string s = ok;
@@ -160,8 +160,8 @@ TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
   };
   const Case cases[] = {
       {"cut after ok", ok.substr(0, ok.find(",ok,") + 3) + "\r\n",
-       "line 3: 4 fields for the header's 10"},
-      {"a field more", with("\r\n", ",\r\n"), "line 3: 11 fields for the header's 10"},
+       "line 3: 4 fields for the header's 13"},
+      {"a field more", with("\r\n", ",\r\n"), "line 3: 14 fields for the header's 13"},
       {"row 3abc", with(",1,", ",3abc,"), "line 3: the row \"3abc\" is not a row of the list (1 to 2"},
       {"row +1", with(",1,", ",+1,"), "line 3: the row \"+1\" is not a row"},
       {"row with a space", with(",1,", ", 1,"), "line 3: the row \" 1\" is not a row"},
@@ -182,7 +182,7 @@ TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
       {"a hash on no power", with(",ok,", ",no power,"),
        "line 3: sha256 sent is given on a line of result \"no power\""},
       {"a value under the record of the inputs", with(",,\r\n", ",x,\r\n"),
-       "line 3: a value under the header's template sha256:"},
+       "line 3: a value under the header's "},
       {"a before sha256 that is no hash", with(hash1 + ",,", hash1 + ",xyz,2004000 2004008 2004016 2004024"),
        "line 3: before sha256 is not a SHA-256"},
       {"before addresses without their hash", with(hash1 + ",,", hash1 + ",,2004000 2004008 2004016 2004024"),
@@ -403,6 +403,24 @@ TEST_F(Series, APagerThatHoldsAVerifiedRowIsSkipped) {
   EXPECT_EQ(log[3].fields[col_result], "ok");
   // The log with its skipped line resumes.
   EXPECT_EQ(run("--fast --pagers B --resume" + series).status, 0);
+}
+
+// The header records the program, the speed and the port: a resume with another is refused,
+// naming it, and the log stays as it was.
+TEST_F(Series, AResumeWithAnotherSpeedIsRefusedNamingIt) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(2));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  ASSERT_EQ(run("--fast --pagers B --speed Interrupt" + series).status, 1);
+  const std::string kept = slurp(dir / "G.csv");
+  EXPECT_TRUE(contains(kept, ",speed:Interrupt,port:simulated\r\n")) << kept;
+  EXPECT_TRUE(contains(kept, ",program:k40eedi-sim " K40_VERSION)) << kept;
+  const rig::Outcome r = run("--fast --pagers B --resume" + series);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: G.csv records a series run with speed Interrupt, not "
+                              "Speed 3; no pager was touched"))
+      << r.err;
+  EXPECT_EQ(slurp(dir / "G.csv"), kept);
 }
 
 // A run with a signal raised at an event of the lines (sim/signal_at.h).
