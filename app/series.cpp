@@ -191,6 +191,9 @@ bool build_rows(const BatchOptions& o, const Bytes& base, const std::string& lis
     seq_build();
     const Bytes sent = textkeys::write_side();
     row.sent = sha256_hex(sent.data(), sent.size());
+    // The log holds every value sent: a cell left empty is logged as the template's value.
+    for (std::size_t c = 0; c < s.keys.size(); ++c)
+      if (row.cells[c].empty()) row.cells[c] = textkeys::value(*textkeys::named(s.keys[c]));
     row.shown = textkeys::join(shown, ", ");
     for (std::size_t c = 0; c < s.keys.size(); ++c)
       for (int a = 0; a < 4; ++a)

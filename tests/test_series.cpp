@@ -331,6 +331,9 @@ TEST_F(Series, TwentyRowsOnTwentyTwoPagersWithTwoFaultyOnes) {
     SCOPED_TRACE("pager " + std::to_string(pager));
     ASSERT_EQ(line.fields.size(), log[0].fields.size());
     EXPECT_EQ(line.fields[col_row], std::to_string(row));
+    // Every value sent is logged: the rows that leave the hold time to the template log its value.
+    EXPECT_EQ(line.fields[3], row % 2 == 0 ? "100" : log[1].fields[3]);
+    EXPECT_FALSE(line.fields[3].empty());
     char file[16];
     std::snprintf(file, sizeof file, "P%02d.BIN", pager);
     const bool faulty = pager == 3 || pager == 12;
