@@ -17,11 +17,8 @@ dir=$top/build-package
   [ -z "${K40_MAINTAINER:-}" ] || maintainer=("-DK40_MAINTAINER=$K40_MAINTAINER")
   # Debian's hardening flags, as a package built by dpkg-buildpackage gets them.
   flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${maintainer[@]}" \
-        -DK40_VERSION_COMMIT=OFF \
-        -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-  cmake --build "$dir" -j "${JOBS:-$(nproc)}"
+  "$top/scripts/build.sh" package "${maintainer[@]}" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
   rm -f "$dir"/k40eedi_*.deb
   (cd "$dir" && cpack -G DEB >/dev/null)
 } >&2
