@@ -1,8 +1,6 @@
 // k40eedi's options.
 #include "app/port_options.h"
 
-#include <CLI/CLI.hpp>
-
 namespace k40 {
 
 namespace {
@@ -21,24 +19,23 @@ constexpr char description[] =
 
 std::unique_ptr<platform::CommandLine> port_command_line(PortOptions& options) {
   auto line = std::make_unique<platform::CommandLine>(port_program, description, "[--] [5001]");
-  CLI::App& app = line->app;
-  app.add_option("--port", options.port,
-                 "use the parallel port NAME (parport0, parport1, ...:\n"
-                 "cards in a PCIe slot come after the board's own port),\n"
-                 "or an FT232H: ftdi (the only one), ftdi:SERIAL,\n"
-                 "ftdi:VID:PID (hexadecimal), or a GPIO chip: gpio\n"
-                 "(a Raspberry Pi's header), gpio:CHIP (name, path\n"
-                 "or label)")
-      ->type_name("NAME");
-  app.add_option("--wiring", options.wiring,
-                 "the wiring of an FT232H or a GPIO chip, a TOML file\n"
-                 "of one table per adapter line (SCL = { pin = \"AD4\" },\n"
-                 "SCL = { line = 27 }) instead of the default wiring")
-      ->type_name("FILE");
-  app.add_flag("--list-ports", options.list_ports,
-               "list the parallel ports found, with their names and\n"
-               "base addresses, the FT232H adapters and the GPIO\n"
-               "chips, and end");
+  line->add_value("--port", options.port,
+                  "use the parallel port NAME (parport0, parport1, ...:\n"
+                  "cards in a PCIe slot come after the board's own port),\n"
+                  "or an FT232H: ftdi (the only one), ftdi:SERIAL,\n"
+                  "ftdi:VID:PID (hexadecimal), or a GPIO chip: gpio\n"
+                  "(a Raspberry Pi's header), gpio:CHIP (name, path\n"
+                  "or label)",
+                  "NAME");
+  line->add_value("--wiring", options.wiring,
+                  "the wiring of an FT232H or a GPIO chip, a TOML file\n"
+                  "of one table per adapter line (SCL = { pin = \"AD4\" },\n"
+                  "SCL = { line = 27 }) instead of the default wiring",
+                  "FILE");
+  line->add_flag("--list-ports", options.list_ports,
+                 "list the parallel ports found, with their names and\n"
+                 "base addresses, the FT232H adapters and the GPIO\n"
+                 "chips, and end");
   return line;
 }
 
