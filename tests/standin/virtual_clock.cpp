@@ -52,7 +52,7 @@ void advance_to(std::uint64_t t) {
 
 }  // namespace
 
-extern "C" int clock_gettime(clockid_t id, timespec* ts) {
+extern "C" int clock_gettime(clockid_t id, timespec* ts) noexcept {
   if (id != CLOCK_MONOTONIC) return next_gettime()(id, ts);
   *ts = to_timespec(now_ns().fetch_add(clock_read_ns));
   return 0;
