@@ -44,6 +44,7 @@ struct Simulation {
   std::optional<sim::SignalTrigger> trigger;
   bool finished = false;
   bool failed = false;  // a file could not be written at the end: a file error
+  bool taken = false;   // the pager file's name holds another file than the one locked
 
   platform::Clock& clock() {
     return options.fast ? static_cast<platform::Clock&>(virtual_clock) : real_clock;
@@ -79,6 +80,7 @@ struct Simulation {
         std::fprintf(stderr, "k40eedi-sim: %s; the pager's memory of this run is lost.\n",
                      e.c_str());
         failed = true;
+        taken = pager_file.replaced();
       }
     }
   }
@@ -91,12 +93,17 @@ Simulation& simulation() {
 
 void finish_at_exit() { simulation().finish(); }
 
-bool finish_run() {
-  simulation().finish();
-  return !simulation().failed;
+// 0 when everything was kept; else a file error, or, when another program took the pager file's
+// name, the status of a pager not to be had.
+int finish_run() {
+  Simulation& s = simulation();
+  s.finish();
+  if (!s.failed) return 0;
+  return s.taken ? k40::batch_status::pager_failed : k40::batch_status::refused;
 }
 
 bool bench_used_up() { return simulation().bench.used_up(); }
+std::string bench_store() { return simulation().bench.store(); }
 
 // What --pagers and --fault NAME@N need beside them; empty when they fit.
 std::string check_bench_options(const sim::Options& o, const k40::BatchOptions& batch) {
@@ -120,6 +127,7 @@ constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::open_standard_files();
   platform::set_program_name(sim::program);
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   Simulation& s = simulation();
@@ -158,7 +166,8 @@ int main(int argc, char* argv[]) {
   if (on_bench) {
     if (const std::string e = s.bench.open(s.options.pagers_folder); !e.empty()) {
       std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
-      return k40::batch_status::refused;
+      // A folder another bench holds is hardware not to be had; any other fault a file error.
+      return s.bench.busy() ? k40::batch_status::pager_failed : k40::batch_status::refused;
     }
   } else {
     s.pager.load(memory);
@@ -192,6 +201,7 @@ int main(int argc, char* argv[]) {
     if (s.trigger) beside.push_back(&*s.trigger);
     s.bench.attach(s.adapter, s.options.faults, s.options.pager_faults, beside);
     batch.pagers_used_up = bench_used_up;
+    batch.pager_written = bench_store;
   }
   std::atexit(finish_at_exit);
 

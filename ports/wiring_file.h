@@ -40,6 +40,10 @@ std::string in_quotes(std::string_view s);
 std::string parse(std::string_view text, const std::string& source, const Format& format,
                   const ReadPlace& read, std::array<bool, line_count>& inverted);
 
+// The most a wiring file may hold, as for the text form of a configuration: one is some hundreds
+// of bytes, so more is no wiring, and reading stops there rather than taking an endless input.
+inline constexpr std::size_t text_limit = 1024 * 1024;
+
 // The text of the file at `path` into `text`: an empty string, else the message.
 std::string read_text(const std::string& path, std::string& text);
 
