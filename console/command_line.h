@@ -57,6 +57,8 @@ class CommandLine {
   // A flag, which takes no value.
   void add_flag(const std::string& name, bool& flag, const std::string& help,
                 const std::string& group = {});
+  // A flag for the programs' own helpers (the completion), in neither the usage line nor the help.
+  void add_hidden_flag(const std::string& name, bool& flag);
   // An option that may be given more than once, every value counting: `check` returns an empty
   // string for a good value, else what is wrong with it; `take` then takes each value.
   void add_each(const std::string& name, const std::string& help, const std::string& type_name,

@@ -86,7 +86,7 @@ export PKG_CONFIG_PATH="$pc_dir"
 say "libgpiod $(pkg-config --modversion libgpiod) in $root"
 
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-# The preset gpiod2 builds in $out, beside the unpacked packages.
+# The preset gpiod2 builds in $out, beside the unpacked packages, with the GPIO back end required.
 "$top/scripts/build.sh" gpiod2 --target k40eedi k40eedi-sim test_gpio_wiring test_gpiod_standin \
   gpiod-standin ieee1284-standin ftdi1-standin clock-standin
 grep -F "libgpiod 2." "$out/configure.log" >&2

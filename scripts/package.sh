@@ -17,6 +17,8 @@ dir=$top/build-package
   [ -z "${K40_MAINTAINER:-}" ] || maintainer=("-DK40_MAINTAINER=$K40_MAINTAINER")
   # Debian's hardening flags, as a package built by dpkg-buildpackage gets them.
   flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+  # The package has every back end (the preset's K40_PARPORT, K40_FTDI and K40_GPIO are ON): a
+  # library missing is an error, never a back end left out.
   "$top/scripts/build.sh" package "${maintainer[@]}" \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
   rm -f "$dir"/k40eedi_*.deb
