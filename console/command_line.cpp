@@ -1,5 +1,5 @@
 // The programs' command lines: where the options end, and CLI11 for the options themselves, with
-// the help layout that all three programs share.
+// the help layout that all three programs share. The only file that includes CLI11.
 #include "console/command_line.h"
 
 #include <CLI/CLI.hpp>
@@ -48,12 +48,6 @@ std::string usage_name(const CLI::Option& option) {
   return "-" + option.get_snames().front();
 }
 
-// An argument's name in the help and the messages: the one given by shown_as, else its own.
-std::string argument_name(const CLI::Option& argument) {
-  if (!argument.get_option_text().empty()) return argument.get_option_text();
-  return argument.get_name(true, false);
-}
-
 bool is_help_or_version(const CLI::App& app, const CLI::Option* option) {
   return option == app.get_help_ptr() || option == app.get_option_no_throw("--version");
 }
@@ -87,6 +81,40 @@ std::string usage_text(const CLI::App& app, const std::string& head, const std::
     width += 1 + item.size();
   }
   return s + "\n";
+}
+
+// CLI11 takes no '=' or ':' in an argument's name (2.4 on refuses one when it is added), so an
+// argument named KEY=VALUE is added as KEY_VALUE and keeps its own name as the option's text, which
+// the help and the message that the argument is missing show.
+template <typename T>
+CLI::Option* add_argument(CLI::App& app, const std::string& name, T& value, const std::string& help) {
+  std::string plain = name;
+  for (char& c : plain)
+    if (c == '=' || c == ':') c = '_';
+  CLI::Option* argument = app.add_option(plain, value, help)->required();
+  if (plain != name) argument->option_text(name);
+  return argument;
+}
+
+// An argument's name as the program gives it.
+std::string argument_name(const CLI::Option& argument) {
+  if (!argument.get_option_text().empty()) return argument.get_option_text();
+  return argument.get_name(true, false);
+}
+
+// The message of a command line that CLI11 refused, in its words, except for a missing argument,
+// which CLI11 would name by the name it was added as: the first argument missing, in the order
+// the arguments were added, as CLI11 checks them.
+std::string refusal(const CLI::App& app, const CLI::ParseError& error) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    std::vector<const CLI::App*> commands{&app};
+    for (const CLI::App* command : app.get_subcommands()) commands.push_back(command);
+    for (const CLI::App* command : commands)
+      for (const CLI::Option* option : command->get_options())
+        if (option->get_positional() && option->get_required() && option->count() == 0)
+          return argument_name(*option) + " is required";
+  }
+  return error.what();
 }
 
 // A command's arguments for its usage line: "FILE KEY=VALUE...", "[NAME]" where optional.
@@ -192,44 +220,60 @@ void add_help_and_version(CLI::App& app, const std::string& program) {
   app.set_version_flag("--version", version_text(program), "show the program's version and exit");
 }
 
+// The option's heading in the help text, where one is given.
+CLI::Option* in_group(CLI::Option* option, const std::string& group) {
+  return group.empty() ? option : option->group(group);
+}
+
 }  // namespace
-
-void setup_help(CLI::App& app, const std::string& program) {
-  app.formatter(std::make_shared<HelpLayout>(nullptr));
-  add_help_and_version(app, program);
-}
-
-CLI::Option* shown_as(CLI::Option* argument, const std::string& shown) {
-  return argument->option_text(shown);
-}
-
-std::string parse_error_message(const CLI::App& app, const CLI::Error& error) {
-  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-    // CLI11 checks the arguments of a command in the order they were added, and names the first
-    // one missing by its own name.
-    std::vector<const CLI::App*> commands{&app};
-    for (const CLI::App* command : app.get_subcommands()) commands.push_back(command);
-    for (const CLI::App* command : commands)
-      for (const CLI::Option* option : command->get_options())
-        if (option->get_positional() && option->get_required() && option->count() == 0)
-          return argument_name(*option) + " is required";
-  }
-  return error.what();
-}
 
 CommandLine::CommandLine(const std::string& program, const std::string& description,
                          const std::string& arguments)
     : app_(std::make_unique<CLI::App>(description, program)),
-      app(*app_),
       program_(program),
       arguments_(arguments) {
-  app.formatter(std::make_shared<HelpLayout>([this] { return usage(); }));
-  add_help_and_version(app, program_);
+  app_->formatter(std::make_shared<HelpLayout>([this] { return usage(); }));
+  add_help_and_version(*app_, program_);
   // An option given twice counts the last time, as a shell alias plus a typed option expects.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app_->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 CommandLine::~CommandLine() = default;
+
+void CommandLine::add_value(const std::string& name, std::string& value, const std::string& help,
+                            const std::string& type_name, const std::string& group) {
+  in_group(app_->add_option(name, value, help)->type_name(type_name), group);
+}
+
+void CommandLine::add_flag(const std::string& name, bool& flag, const std::string& help,
+                           const std::string& group) {
+  in_group(app_->add_flag(name, flag, help), group);
+}
+
+void CommandLine::add_hidden_flag(const std::string& name, bool& flag) {
+  app_->add_flag(name, flag)->group("");
+}
+
+void CommandLine::add_each(const std::string& name, const std::string& help,
+                           const std::string& type_name,
+                           std::function<std::string(const std::string&)> check,
+                           std::function<void(const std::string&)> take) {
+  app_->add_option_function<std::vector<std::string>>(
+          name,
+          [take = std::move(take)](const std::vector<std::string>& values) {
+            for (const std::string& value : values) take(value);
+          },
+          help)
+      ->type_name(type_name)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(std::move(check));
+}
+
+void CommandLine::add_footer(const std::string& text) {
+  std::string footer = app_->get_footer();
+  if (!footer.empty()) footer += "\n";
+  app_->footer(footer + text);
+}
 
 std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
   invocation = Invocation{};
@@ -248,7 +292,7 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
     const bool is_long = word.rfind("--", 0) == 0;
     const auto equals = is_long ? word.find('=') : std::string::npos;
     const std::string name = word.substr(0, equals);
-    const CLI::Option* option = app.get_option_no_throw(name);
+    const CLI::Option* option = app_->get_option_no_throw(name);
     if (option == nullptr) return "unknown option '" + name + "'";
     words.push_back(word);
     if (!takes_value(*option)) {
@@ -270,7 +314,7 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
 
   try {
     std::vector<std::string> reversed(words.rbegin(), words.rend());  // CLI11 takes them so
-    app.parse(reversed);
+    app_->parse(reversed);
   } catch (const CLI::CallForHelp&) {
     invocation.help = true;
   } catch (const CLI::CallForVersion&) {
@@ -281,9 +325,9 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
   return {};
 }
 
-std::string CommandLine::usage() const { return usage_text(app, program_, arguments_); }
+std::string CommandLine::usage() const { return usage_text(*app_, program_, arguments_); }
 
-std::string CommandLine::help() const { return app.help(); }
+std::string CommandLine::help() const { return app_->help(); }
 
 std::string CommandLine::version() const { return version_text(program_) + "\n"; }
 
@@ -291,5 +335,77 @@ std::string CommandLine::usage_error(const std::string& message) const {
   return program_ + ": " + message + "\n" + usage() + "'" + program_ +
          " --help' lists the options.\n";
 }
+
+Commands::Command& Commands::Command::argument(const std::string& name, std::string& value,
+                                               const std::string& help) {
+  add_argument(app_, name, value, help);
+  return *this;
+}
+
+Commands::Command& Commands::Command::arguments(const std::string& name,
+                                                std::vector<std::string>& values,
+                                                const std::string& help) {
+  add_argument(app_, name, values, help);
+  return *this;
+}
+
+Commands::Command& Commands::Command::value(const std::string& names, std::string& value,
+                                            const std::string& help,
+                                            const std::string& type_name) {
+  app_.add_option(names, value, help)->type_name(type_name);
+  return *this;
+}
+
+Commands::Command& Commands::Command::flag(const std::string& name, bool& flag,
+                                           const std::string& help) {
+  app_.add_flag(name, flag, help);
+  return *this;
+}
+
+bool Commands::Command::chosen() const { return app_.parsed(); }
+
+Commands::Commands(const std::string& program, const std::string& description,
+                   const std::string& footer)
+    : app_(std::make_unique<CLI::App>(description, program)) {
+  // Set before the commands are added: each takes the layout and --help with it.
+  app_->formatter(std::make_shared<HelpLayout>(nullptr));
+  add_help_and_version(*app_, program);
+  app_->require_subcommand(1);
+  app_->footer(footer);
+}
+
+Commands::~Commands() = default;
+
+Commands::Command& Commands::add(const std::string& name, const std::string& description) {
+  commands_.push_back(std::unique_ptr<Command>(new Command(*app_->add_subcommand(name, description))));
+  return *commands_.back();
+}
+
+Commands::Outcome Commands::parse(int argc, char* argv[], std::string& error) {
+  try {
+    app_->parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    app_->exit(e);
+    return Outcome::shown;
+  } catch (const CLI::CallForAllHelp& e) {
+    app_->exit(e);
+    return Outcome::shown;
+  } catch (const CLI::CallForVersion& e) {
+    app_->exit(e);
+    return Outcome::shown;
+  } catch (const CLI::ParseError& e) {
+    error = refusal(*app_, e);
+    return Outcome::refused;
+  }
+  return Outcome::run;
+}
+
+std::vector<std::string> Commands::names() const {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app_->get_subcommands({})) names.push_back(command->get_name());
+  return names;
+}
+
+std::string Commands::help() const { return app_->help(); }
 
 }  // namespace platform

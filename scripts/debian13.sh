@@ -129,7 +129,6 @@ in_chroot 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install 
 echo "== scripts/test.sh on Debian 13 (commit $commit)"
 in_chroot scripts/test.sh
 echo "== the suite passed on Debian 13 after $(elapsed)"
-echo "== the whole tree with clang++ on Debian 13 (build-clang)"
-in_chroot 'cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null &&
-           cmake --build build-clang -j "${K40_JOBS:-$(nproc)}" >build-clang.log 2>&1 || { tail -n 60 build-clang.log; exit 1; }'
+echo "== the whole tree with clang++ on Debian 13 (build-clang, preset clang)"
+in_chroot 'scripts/build.sh clang >build-clang.log 2>&1 || { tail -n 60 build-clang.log; exit 1; }'
 echo "== Debian 13: the suite and the clang++ build passed after $(elapsed)"
