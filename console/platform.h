@@ -172,6 +172,9 @@ void install(Frontend* frontend, PortBackend* port, Clock* clock);
 Frontend& frontend();
 PortBackend& port();
 Clock& clock();
+// Puts `clock` in the installed clock's place, the pace of the delays kept, and returns the one
+// it replaced: a batch's recording run is timed by a clock of its own (console/batch.h).
+Clock* use_clock(Clock* clock);
 
 // Waits shorter than this spin on the clock; a longer one sleeps until this long before its end
 // and spins the rest, as a sleep wakes up to some tens of microseconds late.
