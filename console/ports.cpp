@@ -21,7 +21,8 @@ std::uint8_t port_in(std::uint16_t port) {
 void port_out(std::uint16_t port, std::uint8_t value) {
   platform::check_stop();
   if (adapter::is_register(port)) {
-    platform::batch_note_write(port, value);  // a second run that parts from the first drives nothing
+    // First, so that a batch's second run that parts from the first drives nothing.
+    platform::batch_note_write(port, value);
     platform::note_line_change(platform::port().out(port, value));
   } else {
     platform::timer_out(port, value);

@@ -53,7 +53,8 @@ TEST_F(Batched, TheChipsAndTheTraceSeeOneRunWithTheInputsItRead) {
   EXPECT_EQ(supply, 1) << "the second run reads the pager";
   EXPECT_EQ(seen.changes, 2);
   EXPECT_EQ(seen.samples, 2);
-  EXPECT_EQ(platform::delay_stats().loop_calls - before.loop_calls, 2u) << "the delays counted once";
+  EXPECT_EQ(platform::delay_stats().loop_calls - before.loop_calls, 2u)
+      << "the delays counted once";
   EXPECT_EQ(rig.clock.t - start, platform::delay_stats().delay_ns - before.delay_ns)
       << "the recording run takes no time on the program's clock";
 }
