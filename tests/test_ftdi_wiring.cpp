@@ -1,6 +1,6 @@
 // The FT232H's wiring: the default against the README's table, the conversion between the port
-// registers the drivers write and the pins' levels (a wrong mask here would move a line the
-// simulated pager never sees move, since the stand-in converts with the same routines), and a
+// registers the drivers write and the pins' levels, line by line against the stand-in's own copy
+// of the README's table (with which the stand-in wires the simulated pager) and both ways, and a
 // wiring file that is taken. The refusals are tested end to end (tests/e2e/ftdi_setup.sh).
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "console/adapter_lines.h"
 #include "ports/ftdi_wiring.h"
+#include "tests/standin/readme_wiring.h"
 #include "tests/support/readme.h"
 
 namespace {
@@ -99,6 +100,36 @@ TEST(FtdiWiring, APinErrorShowsAControlCharacterInsteadOfEndingAtIt) {
   EXPECT_EQ(e, "nul.toml:2: SCL: the FT232H has no pin \"AD4\\u0000x\"; its MPSSE pins are AD0-AD7 "
                "and AC0-AC7");
   EXPECT_EQ(e.find('\0'), std::string::npos);
+}
+
+// Each line alone against the stand-ins' copy of the README's table: its register bit drives
+// exactly the pin the README names, and each input's pin shows in its status bit.
+TEST(FtdiWiring, TheDefaultPinsAreThoseOfTheStandinsCopyOfTheReadme) {
+  const ftdi::Wiring w = ftdi::default_wiring();
+  // The status byte with every input's pin low: the inverted pin 11 reads set.
+  std::uint8_t all_low = 0;
+  for (const standin::wiring::Row& r : standin::wiring::ftdi_rows) {
+    const standin::wiring::PortPin* p = standin::wiring::port_pin(r.port_pin);
+    if (p->input && p->inverted) all_low |= static_cast<std::uint8_t>(1u << p->bit);
+  }
+  for (const standin::wiring::Row& r : standin::wiring::ftdi_rows) {
+    SCOPED_TRACE(r.line);
+    ftdi::Pin pin;
+    ASSERT_TRUE(ftdi::parse_pin(r.place, pin));
+    const standin::wiring::PortPin* p = standin::wiring::port_pin(r.port_pin);
+    const auto bit = static_cast<std::uint8_t>(1u << p->bit);
+    const ftdi::BusLevels none{};
+    const ftdi::BusLevels alone{pin.bus == Bus::ad ? pin.mask() : none.ad,
+                                pin.bus == Bus::ac ? pin.mask() : none.ac};
+    if (p->input) {
+      EXPECT_EQ(ftdi::status_of(w, alone.ad), all_low ^ bit);
+      continue;
+    }
+    const bool data = p->reg == adapter::data_register;
+    const ftdi::BusLevels l = ftdi::output_levels(w, data ? bit : 0, data ? 0 : bit);
+    EXPECT_EQ(l.ad, alone.ad);
+    EXPECT_EQ(l.ac, alone.ac);
+  }
 }
 
 TEST(FtdiWiring, RegistersAndPinsConvertBothWays) {
