@@ -1,6 +1,7 @@
 // The GPIO wiring: the default against the README's table (header pins, GPIO lines, rest levels
 // and the parallel-port pins they stand for), the conversion between the registers the drivers
-// write and the lines' levels through a straight and an inverted wire, and a wiring file by
+// write and the lines' levels, line by line against the stand-ins' own copy of the README's table
+// and through a straight and an inverted wire, and a wiring file by
 // offsets and names. The refusals and the chip's side are tested end to end
 // (tests/e2e/gpio_setup.sh).
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "console/adapter_lines.h"
 #include "ports/gpio_wiring.h"
+#include "tests/standin/readme_wiring.h"
 #include "tests/support/readme.h"
 
 namespace {
@@ -68,6 +70,32 @@ TEST(GpioWiring, LevelsFollowTheirRegisterBitsThroughStraightAndInvertedWires) {
         EXPECT_EQ(gpio::register_bit(w, i, high != inverted), adapter::bit_for(line, high))
             << line.name;
       }
+    }
+  }
+}
+
+// Each line alone against the stand-ins' copy of the README's table (with which they wire the
+// simulated pager): the register bit of the line on a GPIO drives that GPIO and no other, and an
+// input's GPIO shows in its status bit.
+TEST(GpioWiring, TheDefaultLinesAreThoseOfTheStandinsCopyOfTheReadme) {
+  const gpio::Wiring w = gpio::default_wiring();
+  for (const standin::wiring::Row& r : standin::wiring::gpio_rows) {
+    SCOPED_TRACE(r.line);
+    const unsigned offset = static_cast<unsigned>(std::stoul(r.place));
+    std::size_t at = gpio::line_count;
+    for (std::size_t i = 0; i < gpio::line_count; ++i)
+      if (w.wire[i].offset == offset) at = i;
+    ASSERT_LT(at, gpio::line_count) << "the default leaves GPIO " << offset << " free";
+    const standin::wiring::PortPin* p = standin::wiring::port_pin(r.port_pin);
+    const auto bit = static_cast<std::uint8_t>(1u << p->bit);
+    EXPECT_EQ(gpio::register_bit(w, at, !p->inverted), bit);
+    EXPECT_EQ(gpio::register_bit(w, at, p->inverted), 0);
+    if (p->input) continue;
+    const bool data = p->reg == adapter::data_register;
+    for (std::size_t i = 0; i < gpio::line_count; ++i) {
+      if (adapter::lines[i]->direction != adapter::Direction::out) continue;
+      EXPECT_EQ(gpio::output_level(w, i, data ? bit : 0, data ? 0 : bit), i == at)
+          << "GPIO " << w.wire[i].offset;
     }
   }
 }
