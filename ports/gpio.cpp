@@ -85,7 +85,7 @@ class GpioPort : public PortBackend {
         if (found[j] == found[i])
           return "the wiring puts " + std::string(adapter::lines[j]->name) + " and " + line.name +
                  " on the same line " + std::to_string(gpiod_line_offset(found[i])) + " of " +
-                 chip + "; give each its own";
+                 chip + "; " + gpio::same_line_advice(wiring_, j, i);
     }
     for (std::size_t i = 0; i < gpio::line_count; ++i)
       if (gpiod_line_is_used(found[i])) return held(i, found[i]);
@@ -288,10 +288,13 @@ std::unique_ptr<PortBackend> open_gpio_port(const std::string& name, const gpio:
                                             std::string& error) {
   gpiod_chip* chip = open_chip(name, error);
   if (chip == nullptr) return nullptr;
-  if (wiring == nullptr && !gpio::is_header_chip(gpiod_chip_label(chip))) {
+  const std::string kept = wiring == nullptr ? "" : gpio::defaulted_lines(*wiring);
+  if ((wiring == nullptr || !kept.empty()) && !gpio::is_header_chip(gpiod_chip_label(chip))) {
     error = std::string(gpiod_chip_name(chip)) + " (" + gpiod_chip_label(chip) +
-            ") is not a Raspberry Pi's GPIO header, for which the default wiring is; give its "
-            "wiring with --wiring FILE";
+            ") is not a Raspberry Pi's GPIO header, for which the default wiring is; " +
+            (wiring == nullptr ? "give its wiring with --wiring FILE"
+                               : "the wiring file leaves out " + kept +
+                                     ": give every line its line of this chip");
     gpiod_chip_close(chip);
     return nullptr;
   }
