@@ -28,6 +28,7 @@
 #include "app/exit_status.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "app/readback.h"
 #include "app/stop.h"
 #include "console/platform.h"
 #include "console/safe_write.h"
@@ -136,22 +137,11 @@ bool interrupted_here() {
   return true;
 }
 
-// The parts of a read-back that differ from what was sent, before the read side is restored:
-// "the image differs", "arrays 1 and 3 differ".
-std::string parts_that_differ() {
-  std::vector<std::string> arrays;
-  if (cmp38(rarray1, warray1) != 1) arrays.push_back("1");
-  if (cmp38(rarray2, warray2) != 1) arrays.push_back("2");
-  if (cmp38(rarray3, warray3) != 1) arrays.push_back("3");
-  std::string s = verifybuf() != 1 ? "the image" : "";
-  if (!arrays.empty()) {
-    if (!s.empty()) s += " and ";
-    s += arrays.size() == 1 ? "array " : "arrays ";
-    for (std::size_t i = 0; i < arrays.size(); ++i)
-      s += (i == 0 ? "" : i + 1 == arrays.size() ? " and " : ", ") + arrays[i];
-  }
-  const bool one = arrays.size() + (verifybuf() != 1 ? 1 : 0) == 1;
-  return s + (one ? " differs" : " differ");
+// Why a read-back differs, told before the read side is restored; a slower speed is advised
+// only where pages were lost in the write cycle.
+std::string readback_said() {
+  const int slowest = speed_row("Low 5");
+  return readback_cause(syncdelay == slowest, speed_text(slowest));
 }
 
 void stage_shown(std::uint8_t s) {
@@ -160,7 +150,7 @@ void stage_shown(std::uint8_t s) {
     case stage::image: progress("image"); break;
     case stage::arrays: progress("arrays"); break;
     case stage::read_back: progress("read-back"); break;
-    case stage::failed: report.differs = parts_that_differ(); break;
+    case stage::failed: report.differs = readback_said(); break;
     default: break;
   }
 }
@@ -271,14 +261,8 @@ batch_steps::Written written_and_said() {
     return {refused_address(r.refusal, "nothing was sent"), "refused",
             message_text(refusalmsg(r.refusal))};
   if (r.outcome == transfer::failed) {
-    const std::string why =
-        "fail!: the pager does not read back what was written (" + report.differs + ")";
-    // A write cycle longer than the speed waits loses pages, so a slower speed is the first
-    // thing to try, as the manual says.
-    const int slowest = speed_row("Low 5");
-    const std::string hint =
-        syncdelay == slowest ? "" : "; try a slower --speed, up to \"" + speed_text(slowest) + "\"";
-    say(why + hint);
+    const std::string why = "fail!: " + report.differs;
+    say(why);
     return {batch_status::pager_failed, "fail", why};
   }
   say("written and verified");

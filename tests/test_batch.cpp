@@ -169,10 +169,18 @@ TEST_F(Batch, EverySimulatedFaultFailsTheWrite) {
   };
   const Case cases[] = {
       {"--no-power", "No power supply error!"},
-      {"--fault no-eeprom", "fail!: the pager does not read back what was written (the image"},
-      {"--fault no-decoder", "fail!"},
-      {"--fault stuck-bits", "fail!: the pager does not read back what was written (the image"},
-      {"--fault slow-write", "fail!"},
+      // No answer: the clip, the supply, the wiring; no word of the speed.
+      {"--fault no-eeprom",
+       "fail!: no answer from the EEPROM (it reads all FF); check the clip on the pager, the "
+       "pager's supply and the adapter's wiring\n"},
+      {"--fault no-decoder", "fail!: no answer from the decoder (it reads all 0); check the clip"},
+      {"--fault drop-out",
+       "fail!: no answer from the EEPROM (it reads all FF) and the decoder (it reads all 0);"},
+      // Other differences are named, with what was sent and what came back.
+      {"--fault stuck-bits",
+       "fail!: the pager does not read back what was written: byte 42 sent "},
+      // Pages lost in the write cycle: a slower speed.
+      {"--fault slow-write", " pages of the image were lost ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -181,6 +189,9 @@ TEST_F(Batch, EverySimulatedFaultFailsTheWrite) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;
     EXPECT_FALSE(contains(r.err, "written and verified")) << r.err;
+    if (std::string(c.option) != "--fault slow-write") {
+      EXPECT_FALSE(contains(r.err, "--speed")) << r.err;
+    }
   }
   // Without power nothing at all went to the pager.
   fs::remove(dir / "P");
@@ -505,6 +516,7 @@ TEST_F(Batch, TheProgramSpeedsWriteAndVerify) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "fail!")) << r.err;
   // The failure points to the remedy; at the slowest speed there is none left to give.
+  EXPECT_TRUE(contains(r.err, "fail!: every second page of the image was lost (pages ")) << r.err;
   EXPECT_TRUE(contains(r.err, "; try a slower --speed, up to \"Low 5\"\n")) << r.err;
   const Outcome slowest = run(pager_opts + "--fault slow-write --speed 'Low 5' --write CFG");
   EXPECT_EQ(slowest.status, 1);
