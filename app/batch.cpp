@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -246,6 +247,7 @@ int load_checked(const std::string& file, bool accept) {
     say("load file error!: " + (!why.empty() ? why : "cannot read " + file + ": " + std::strerror(error)));
     return batch_status::refused;
   }
+  if (const std::string note = short_file_note(file); !note.empty()) say(note);
   return take_read_side(file, accept, batch_status::refused, "nothing was sent");
 }
 
@@ -538,6 +540,16 @@ Written read_configuration(bool accept) {
 bool interrupted_here() { return k40::interrupted_here(); }
 void on_interrupt(const char* told) { report.on_interrupt = told; }
 }  // namespace batch_steps
+
+std::string short_file_note(const std::string& name) {
+  std::error_code e;
+  const std::uintmax_t size = std::filesystem::file_size(name, e);
+  if (e || size >= static_cast<std::uintmax_t>(layout::file_size)) return {};
+  return name + " is " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+         " long, not the " + std::to_string(layout::file_size) +
+         " of a configuration file; the load reads the bytes it lacks as FF (a text form goes "
+         "through k40eedi-cfg import)";
+}
 
 void load_at_start(const BatchOptions& options) {
   startfile = options.load.empty() ? nullptr : options.load.c_str();

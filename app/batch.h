@@ -61,6 +61,11 @@ int run_batch(const BatchOptions& options, const char* program, std::FILE* out, 
               bool err_is_terminal);
 int run_batch(const BatchOptions& options, const char* program);  // stdout and stderr
 
+// A configuration file shorter than the 370 bytes of the layout (a text form, a cut copy): the
+// line that says so, to come before what the checks find in it, since the editor's load reads
+// the bytes it lacks as FF. Empty for a file of full length, or one whose size is unknown.
+std::string short_file_note(const std::string& name);
+
 // For --load: the editor, once started, loads the file.
 void load_at_start(const BatchOptions& options);
 

@@ -276,6 +276,22 @@ TEST_F(Batch, DataThatFailsTheChecksIsWrittenOnlyWithAccept) {
   }
 }
 
+// A short file (a text form, a cut copy) fails the checks on the FF the load puts in its place:
+// its size is said first, with --accept too, and a file of full length says nothing of it.
+TEST_F(Batch, AFileShorterThanTheLayoutIsNamedByItsSizeFirst) {
+  const std::string note =
+      "k40eedi-sim: CFG is 12 bytes long, not the 370 of a configuration file; the load reads "
+      "the bytes it lacks as FF (a text form goes through k40eedi-cfg import)\n";
+  write_bytes(dir / "CFG", Bytes(12, 'x'));
+  for (const char* command : {"--write CFG", "--verify CFG", "--write CFG --accept"}) {
+    SCOPED_TRACE(command);
+    const Outcome r = run(pager_opts + command);
+    EXPECT_EQ(r.err.rfind(note, 0), 0u) << r.err;
+  }
+  save_config(dir / "CFG");
+  EXPECT_FALSE(contains(run(pager_opts + "--verify CFG").err, "long, not the"));
+}
+
 // (Names that are not regular files: tests/test_path_kinds.cpp.)
 TEST_F(Batch, AFileThatCannotBeReadIsAFileError) {
   const Outcome r = run(pager_opts + "--write MISSING");

@@ -206,6 +206,23 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
   }
 }
 
+// A file shorter than the layout is named by its size before what the checks find in it.
+TEST(Program, AShortFileIsNamedByItsSizeFirst) {
+  const cfg_test::InTempDir dir;
+  {
+    std::ofstream text(dir.path() / "text.cfg");
+    text << "[address.1]\nPN = \"1004000\"\n";
+  }
+  const std::string note =
+      "k40eedi-cfg: text.cfg is 27 bytes long, not the 370 of a configuration file; the load "
+      "reads the bytes it lacks as FF (a text form goes through k40eedi-cfg import)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", "text.cfg"}, {"check", "text.cfg"}}) {
+    const Outcome r = run(args, dir.path());
+    EXPECT_TRUE(starts_with(r.err, note)) << r.err;
+  }
+}
+
 TEST(Program, AnUnknownCommandIsNamedWithTheUsage) {
   const Outcome r = run({"frobnicate", "defaults.cfg"}, fixtures);
   EXPECT_EQ(r.status, 2);
