@@ -4,6 +4,7 @@
 // console's current attribute.
 #include "P5001EED/p5001eed.h"
 
+#include "40VK/command.h"
 #include "40VK/editor.h"
 #include "40VK/screen.h"
 #include "PCF5001/pcf5001.h"
@@ -166,6 +167,7 @@ void setcom5001() {
         comxfer = xfer::none;
         const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
                           cmp38(rarray3, warray3) == 1;
+        tell_outcome(same ? outcome::verified : outcome::failed);  // the read-back still at hand
         // The screen still shows the bits as they were edited; the arrays take them back, so that
         // the next write sends exactly what the user sees.
         mov38(rarray1, warray1);
@@ -179,6 +181,7 @@ void setcom5001() {
       }
       break;
     case step5001::back_to_bits:
+      tell_outcome(outcome::seen);
       dispcommsg5001(msg5001::menu);
       work = workstate::choosing;
       break;

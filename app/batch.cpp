@@ -138,20 +138,13 @@ bool interrupted_here() {
   return true;
 }
 
-// Why a read-back differs, told before the read side is restored; a slower speed is advised
-// only where pages were lost in the write cycle.
-std::string readback_said() {
-  const int slowest = speed_row("Low 5");
-  return readback_cause(syncdelay == slowest, speed_text(slowest));
-}
-
 void stage_shown(std::uint8_t s) {
   switch (s) {
     case stage::reset: progress("reset"); break;
     case stage::image: progress("image"); break;
     case stage::arrays: progress("arrays"); break;
     case stage::read_back: progress("read-back"); break;
-    case stage::failed: report.differs = readback_said(); break;
+    case stage::failed: report.differs = readback_cause(); break;  // before the restore
     default: break;
   }
 }

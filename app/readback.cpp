@@ -2,8 +2,10 @@
 #include "app/readback.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "40VK/config.h"
 #include "40VK/layout.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
@@ -145,6 +147,13 @@ std::string readback_cause(bool at_slowest, const std::string& slowest) {
     case Readback::differs: break;
   }
   return "the pager does not read back what was written: " + differences(true);
+}
+
+std::string readback_cause() {
+  static const std::string slowest = "Low 5";
+  const std::string in_use(text_syncdelay[syncdelay], strnlen(text_syncdelay[syncdelay],
+                                                              sizeof text_syncdelay[syncdelay]));
+  return readback_cause(in_use.compare(0, slowest.size(), slowest) == 0, slowest);
 }
 
 std::string arrays_cause() {

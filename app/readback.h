@@ -24,6 +24,8 @@ Readback readback_case();
 // Its cause, for the line after "fail!: ": what differs and what to do. The advice for a slower
 // speed names `slowest` unless the speed in use is that already (`at_slowest`).
 std::string readback_cause(bool at_slowest, const std::string& slowest);
+// The same at the Program speed in use (syncdelay), "Low 5" being the slowest.
+std::string readback_cause();
 // The same for the array programmer's write (the three arrays only).
 std::string arrays_cause();
 

@@ -52,7 +52,7 @@ grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no header"
 # The faults reach the hardware: without a decoder the write fails, without power nothing starts.
 tmux -L "$sock" kill-session -t e2e
 rm -f "$work/status"
-e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001"
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001 2> stderr"
 wait_for "Array 1: $zeros"
 keys Space F1
 wait_for "Verifying...fail!"
@@ -63,6 +63,9 @@ keys Escape
 wait_for "Exit? (Y/N)"
 keys y
 wait_exit 0
+[ "$(cat "$work/stderr")" = "k40eedi-sim: 5001 F1 write: fail!: no answer from the decoder (it \
+reads all 0); check the clip on the pager, the pager's supply and the adapter's wiring" ] ||
+  fail "the failure is not listed: $(cat "$work/stderr")"
 tmux -L "$sock" kill-session -t e2e
 rm -f "$work/status"
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --no-power 5001"
