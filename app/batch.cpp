@@ -56,6 +56,8 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 constexpr int speed_count = sizeof text_syncdelay / sizeof text_syncdelay[0];
+// syncdelay at program load, "High 1": the array programmer's speed unless --speed names another.
+constexpr int programmer_speed = 0;
 
 std::string speed_text(int row) { return trimmed(text_syncdelay[row], sizeof text_syncdelay[row]); }
 
@@ -400,7 +402,8 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
   app.add_flag("--force", options.force, "let --read replace an existing FILE")->group(group);
   app.add_option("--speed", options.speed,
                  "the \"Program speed\" of the transfer (default " +
-                     speed_text(default_syncdelay) + "):\n" + speed_list())
+                     speed_text(default_syncdelay) + "; for the array programmer, 5001, " +
+                     speed_text(programmer_speed) + "): " + speed_list())
       ->type_name("NAME")
       ->group(group);
   app.add_option("--load", options.load,
@@ -430,9 +433,13 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
     if (!o.log.empty() && o.read_each.empty()) return "--log goes with --write-each or --read-each";
     if (o.resume) return "--resume goes with --write-each";
   }
+  const bool programmer = argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001");
   if (!o.batch()) {
     if (o.accept) return "--accept goes with --write, --read, --verify or a series";
-    if (!o.speed.empty()) return "--speed goes with --write, --read, --verify or a series";
+    // The array programmer has no field for the speed; the editor has its own on page 3.
+    if (!o.speed.empty() && !programmer)
+      return "--speed goes with --write, --read, --verify, a series or the array programmer "
+             "(5001); the editor's Program speed is on its page 3";
   }
   if (o.force && o.read.empty()) return "--force goes with --read";
   if (!o.speed.empty() && speed_row(o.speed) < 0)
@@ -546,6 +553,9 @@ std::string short_file_note(const std::string& name) {
 
 void load_at_start(const BatchOptions& options) {
   startfile = options.load.empty() ? nullptr : options.load.c_str();
+  // The array programmer changes no speed: it runs at the one it starts with, High 1 unless
+  // --speed names another.
+  if (!options.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(options.speed));
 }
 
 }  // namespace k40

@@ -23,7 +23,7 @@ struct BatchOptions {
   int (*series)(const BatchOptions&) = nullptr;
   bool (*pagers_used_up)() = nullptr;
   std::string load;   // not a batch command: the editor starts with this file loaded
-  std::string speed;  // "Program speed" by its text; empty for the editor's default
+  std::string speed;  // "Program speed" by its text; empty: the default (5001: High 1)
   bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
   bool force = false;   // --read may replace an existing file
   bool batch() const {
@@ -66,7 +66,8 @@ int run_batch(const BatchOptions& options, const char* program);  // stdout and 
 // the bytes it lacks as FF. Empty for a file of full length, or one whose size is unknown.
 std::string short_file_note(const std::string& name);
 
-// For --load: the editor, once started, loads the file.
+// For --load: the editor, once started, loads the file. For --speed with the array programmer:
+// the speed it runs at.
 void load_at_start(const BatchOptions& options);
 
 // The steps of the batch commands, for the series (app/series.cpp), inside run_batch.

@@ -500,7 +500,9 @@ TEST_F(Batch, UsageErrorsEndWithStatus2BeforeThePagerIsTouched) {
       {"--write CFG --log G", "--log goes with --write-each or --read-each"},
       {"--resume --write CFG", "--resume goes with --write-each"},
       {"--accept", "--accept goes with --write, --read, --verify or a series"},
-      {"--speed Interrupt", "--speed goes with --write, --read, --verify or a series"},
+      {"--speed Interrupt",
+       "--speed goes with --write, --read, --verify, a series or the array programmer (5001); the "
+       "editor's Program speed is on its page 3"},
       {"--force --write CFG", "--force goes with --read"},
       {"--speed 'Speed 7' --write CFG",
        "unknown program speed 'Speed 7' (the speeds: High 1, Speed 2, Speed 3, Speed 4, Low 5, "
