@@ -406,6 +406,17 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
                      speed_text(programmer_speed) + "): " + speed_list())
       ->type_name("NAME")
       ->group(group);
+  app.add_flag("--check-adapter", options.check_adapter,
+               "check the adapter with no pager in it: the access, the\n"
+               "power line, each output alone (for a meter), SDA looped\n"
+               "back, the inputs live; Enter moves on")
+      ->group("The adapter");
+  app.add_option("--step-ms", options.step_ms,
+                 "with --check-adapter: each step for N ms instead of\n"
+                 "until Enter (for an LED or a scope)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 60000u))
+      ->group("The adapter");
   app.add_option("--load", options.load,
                  "start the editor with FILE loaded, with the checks and\n"
                  "prompts of F4")
@@ -422,6 +433,9 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
                        !o.write_each.empty() + !o.read_each.empty();
   if (commands > 1)
     return "give only one of --write, --read, --verify, --write-each, --read-each and --load";
+  if (o.check_adapter && (commands > 0 || argc > 1))
+    return "--check-adapter checks the adapter alone: give it without a command, a file or 5001";
+  if (o.step_ms != 0 && !o.check_adapter) return "--step-ms goes with --check-adapter";
   if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
     return "--write, --read, --verify, --write-each, --read-each and --load are for the pager "
            "editor, not the array programmer (5001)";

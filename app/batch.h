@@ -26,6 +26,10 @@ struct BatchOptions {
   std::string speed;  // "Program speed" by its text; empty: the default (5001: High 1)
   bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
   bool force = false;   // --read may replace an existing file
+  // --check-adapter (app/adapter_check.h), each step on a timer of step_ms where not 0. Not a
+  // batch command: the program runs the check itself, on its adapter with no pager.
+  bool check_adapter = false;
+  unsigned step_ms = 0;
   bool batch() const {
     return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty() ||
            !read_each.empty();

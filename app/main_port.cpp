@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/adapter_check.h"
+#include "app/port_access.h"
 #include "app/port_options.h"
 #include "app/runner.h"
 #include "ports/ftdi.h"
@@ -96,6 +98,38 @@ std::unique_ptr<platform::PortBackend> open_port(const k40::PortOptions& options
   return nullptr;
 }
 
+// Where each adapter line is on the connector the technician wires, for --check-adapter: the
+// DB-25 pin, the FT232H's pin, the GPIO line and its header pin, as the wiring (already read by
+// open_port) puts them.
+k40::AdapterCheck adapter_check(const k40::PortOptions& options, const k40::BatchOptions& batch) {
+  k40::AdapterCheck check;
+  check.program = k40::port_program;
+  check.adapter = options.port.empty() ? "the default parallel port" : options.port;
+  check.step_ms = batch.step_ms;
+  check.place = k40::db25_place;
+  const auto inverted = [](bool i) { return std::string(i ? " (through an inverter)" : ""); };
+  if (platform::is_ftdi_port(options.port)) {
+    ftdi::Wiring w = ftdi::default_wiring();
+    if (!options.wiring.empty()) (void)ftdi::read_wiring(options.wiring, w);
+    check.high = "3.3 V (5 V behind a buffer)";
+    check.place = [w, inverted](const adapter::Line& line) {
+      return ftdi::pin_name(w.of(line).pin) + inverted(w.of(line).inverted);
+    };
+  } else if (platform::is_gpio_port(options.port)) {
+    gpio::Wiring w = gpio::default_wiring();
+    if (!options.wiring.empty()) (void)gpio::read_wiring(options.wiring, w);
+    check.high = "5 V behind the buffer, 3.3 V at the header";
+    check.place = [w, inverted](const adapter::Line& line) {
+      const gpio::Wire& wire = w.of(line);
+      if (!wire.name.empty()) return "the line " + wire.name + inverted(wire.inverted);
+      const int pin = gpio::header_pin(wire.offset);
+      return "GPIO " + std::to_string(wire.offset) +
+             (pin != 0 ? " (header pin " + std::to_string(pin) + ")" : "") + inverted(wire.inverted);
+    };
+  }
+  return check;
+}
+
 // An adapter that went away is said last, and the run counts as failed.
 int after_run(platform::FtdiPort* usb, int status) {
   if (usb == nullptr || !usb->gone()) return status;
@@ -123,7 +157,15 @@ int main(int argc, char* argv[]) {
   platform::FtdiPort* usb = nullptr;
   int status = 1;
   auto port = open_port(options, usb, status);
-  if (!port) return status;
+  if (!port) {
+    // The adapter check says what stands in the way of the port, with the fixes.
+    if (batch.check_adapter && !platform::is_ftdi_port(options.port) &&
+        !platform::is_gpio_port(options.port))
+      for (const k40::AccessFinding& f : k40::parport_access(options.port))
+        std::fprintf(stderr, "%s: access: %s; %s\n", k40::port_program, f.what.c_str(),
+                     f.fix.c_str());
+    return status;
+  }
   // The FT232H back end is the clock as well, and its own front end around the terminal.
   platform::RealClock host_clock;
   platform::Clock& clock = usb != nullptr ? static_cast<platform::Clock&>(*usb) : host_clock;
@@ -132,6 +174,11 @@ int main(int argc, char* argv[]) {
     wrap = [usb](platform::Frontend& terminal) -> std::unique_ptr<platform::Frontend> {
       return std::make_unique<platform::FlushingFrontend>(terminal, *usb);
     };
+  if (batch.check_adapter) {
+    platform::catch_crash_signals();
+    platform::install(nullptr, port.get(), &clock);
+    return after_run(usb, k40::check_adapter(adapter_check(options, batch), stdout, stdin));
+  }
   // A crash brings the lines to rest in a batch command too, as under the editor's terminal.
   if (batch.batch()) platform::catch_crash_signals();
   // The port is released when main returns.

@@ -98,6 +98,8 @@ const PagerFault pager_faults[] = {
     // Only a write meets the slow write cycle and the drop-out.
     {"slow-write", &sim::Faults::slow_write, {e_fail, e_menu, p_ok, p_read}},
     {"drop-out", &sim::Faults::drop_out, {e_fail, e_menu, p_ok, p_read}},
+    // The adapter's SDA in reads high whatever the bus does: as no EEPROM.
+    {"sda-open", &sim::Faults::sda_open, {e_fail, e_checksum, p_ok, p_read}},
 };
 
 // Counts the changes of the adapter lines.
