@@ -538,9 +538,9 @@ namespace batch_steps {
 void say(const std::string& line) { k40::say(line); }
 int load_checked(const std::string& file, bool accept) { return k40::load_checked(file, accept); }
 Written write_configuration() { return written_and_said(); }
-Written read_configuration(bool accept) {
+Written read_configuration(bool accept, const char* told) {
   report.doing = "read";
-  report.on_interrupt = interrupt_read;
+  report.on_interrupt = told;
   if (seq_read(stage_shown) == transfer::no_power) {
     report.on_interrupt = interrupt_after;
     return {no_power(), "no power", message_text(msg::no_power)};

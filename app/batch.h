@@ -22,6 +22,9 @@ struct BatchOptions {
   // simulated bench, whether the bench has no more pagers to connect.
   int (*series)(const BatchOptions&) = nullptr;
   bool (*pagers_used_up)() = nullptr;
+  // The simulated bench: the pager connected stored in its file now, after its write and before
+  // the log records it. Empty, else what could not be written.
+  std::string (*pager_written)() = nullptr;
   std::string load;   // not a batch command: the editor starts with this file loaded
   std::string speed;  // "Program speed" by its text; empty: the default (5001: High 1)
   bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
@@ -90,7 +93,8 @@ struct Written {
 Written write_configuration();
 // The pager read into the configuration with the checks of --read (its refusals unless
 // `accept`), its progress and, for a pager that is not taken, its line; result "ok" when taken.
-Written read_configuration(bool accept);
+// SIGINT during the read is told `told`.
+Written read_configuration(bool accept, const char* told);
 // Whether SIGINT has come (told once), and what it is told to lead to from now on.
 bool interrupted_here();
 void on_interrupt(const char* told);

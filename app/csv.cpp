@@ -119,10 +119,27 @@ std::string field(const std::string& value) {
   return s + "\"";
 }
 
+std::string guarded(const std::string& value) {
+  constexpr std::string_view formula_starts = "=+-@\t\r'";
+  if (value.empty() || formula_starts.find(value.front()) == std::string_view::npos) return value;
+  return "'" + value;
+}
+
+std::string unguarded(const std::string& field) {
+  return !field.empty() && field.front() == '\'' ? field.substr(1) : field;
+}
+
 std::string line(const std::vector<std::string>& fields) {
   std::string s;
   for (std::size_t i = 0; i < fields.size(); ++i) s += (i == 0 ? "" : ",") + field(fields[i]);
   return s + "\r\n";
+}
+
+std::string guarded_line(const std::vector<std::string>& fields) {
+  std::vector<std::string> guarded;
+  guarded.reserve(fields.size());
+  for (const std::string& f : fields) guarded.push_back(csv::guarded(f));
+  return line(guarded);
 }
 
 }  // namespace csv

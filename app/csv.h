@@ -29,7 +29,14 @@ Parsed parse(std::string_view text);
 // A field as the log writes it: in double quotes when it holds a comma, a quote, a line break
 // or a leading or trailing space, with quotes doubled.
 std::string field(const std::string& value);
+// A value for a file that a spreadsheet opens: one that begins with = + - @, a tab, a carriage
+// return or ' gets a ' before it, so that it is shown as text and never run as a formula; and the
+// value back from such a field, exactly one leading ' taken off.
+std::string guarded(const std::string& value);
+std::string unguarded(const std::string& field);
 // Fields joined by commas, ended with CRLF.
 std::string line(const std::vector<std::string>& fields);
+// The same with every field guarded: a line of a log.
+std::string guarded_line(const std::vector<std::string>& fields);
 
 }  // namespace csv

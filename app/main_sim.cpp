@@ -98,6 +98,7 @@ bool finish_run() {
 }
 
 bool bench_used_up() { return simulation().bench.used_up(); }
+std::string bench_store() { return simulation().bench.store(); }
 
 // What --pagers and --fault NAME@N need beside them; empty when they fit.
 std::string check_bench_options(const sim::Options& o, const k40::BatchOptions& batch) {
@@ -172,7 +173,8 @@ int main(int argc, char* argv[]) {
   if (on_bench) {
     if (const std::string e = s.bench.open(s.options.pagers_folder); !e.empty()) {
       std::fprintf(stderr, "%s: %s\n", sim::program, e.c_str());
-      return k40::batch_status::refused;
+      // A folder another bench holds is hardware not to be had; any other fault a file error.
+      return s.bench.busy() ? k40::batch_status::pager_failed : k40::batch_status::refused;
     }
   } else {
     s.pager.load(memory);
@@ -206,6 +208,7 @@ int main(int argc, char* argv[]) {
     if (s.trigger) beside.push_back(&*s.trigger);
     s.bench.attach(s.adapter, s.options.faults, s.options.pager_faults, beside);
     batch.pagers_used_up = bench_used_up;
+    batch.pager_written = bench_store;
   }
   std::atexit(finish_at_exit);
 

@@ -1,7 +1,8 @@
 // The series: the list read and every row built before the first pager, then the loop over the
 // pagers the technician connects, waiting on the adapter's power line, and the log rewritten
 // whole through SafeWrite after each pager, so that a run killed at any moment leaves the log of
-// every pager but the one under way.
+// every pager but the one under way. The log is held locked for the whole run (console/
+// locked_file.h): a second series on it is refused at its start.
 #include "app/series.h"
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +34,9 @@
 #include "app/cfgtext.h"
 #include "app/csv.h"
 #include "app/keys.h"
+#include "app/serieslog.h"
+#include "app/stop.h"
+#include "console/locked_file.h"
 #include "console/platform.h"
 #include "console/safe_write.h"
 #include "console/stop.h"
@@ -49,16 +54,10 @@ constexpr std::uint64_t power_poll_ns = 10'000'000;
 constexpr std::uint64_t power_settled_ns = 500'000'000;
 
 const char* const interrupt_waiting = "interrupted: stopping; no pager is being written";
+const char* const interrupt_reading =
+    "interrupted: stopping once this pager has been read, saved and logged";
 
-// The log's columns around the list's own, and the header's record of the two inputs.
-constexpr char column_time[] = "time";
-constexpr char column_row[] = "row";
-constexpr char column_result[] = "result";
-constexpr char column_reason[] = "reason";
-constexpr char column_sent[] = "sha256 sent";
-constexpr char template_prefix[] = "template sha256:";
-constexpr char list_prefix[] = "list sha256:";
-constexpr char result_ok[] = "ok";
+using serieslog::result_ok;
 
 std::optional<std::string> read_whole(const std::string& name) {
   if (!platform::read_refusal(name).empty()) return std::nullopt;
@@ -106,6 +105,7 @@ struct Row {
   int line = 0;    // of the list
   std::vector<std::string> cells;
   Bytes file;          // the configuration this row writes, as the encoder built it
+  std::string sent;    // SHA-256 of the configuration a write of the row sends
   std::string shown;   // "address.1.PN=1234567", its values given
   bool done = false;   // written and verified, in this run or one the log records
 };
@@ -115,6 +115,7 @@ struct Series {
   std::vector<Row> rows;
   std::string header;               // the log's header line
   std::vector<std::string> logged;  // the log's lines after the header
+  platform::LockedFile log;         // held from the start of the run to its end
   int done = 0, failed = 0;
 
   int left() const { return static_cast<int>(rows.size()) - done; }
@@ -180,78 +181,89 @@ bool build_rows(const BatchOptions& o, const Bytes& base, const std::string& lis
     }
     for (const std::string& note : built.notes) say("note: " + note);
     row.file = built.file;
+    // What a write sends: the row's configuration decoded and built again, as the write does.
+    textkeys::start_with(row.file);
+    conv_databufin();
+    seq_build();
+    const Bytes sent = textkeys::write_side();
+    row.sent = sha256_hex(sent.data(), sent.size());
     row.shown = textkeys::join(shown, ", ");
     s.rows.push_back(std::move(row));
   }
   return true;
 }
 
-std::vector<std::string> header_fields(const Series& s, const std::string& template_hash,
-                                       const std::string& list_hash) {
-  std::vector<std::string> h = {column_time, column_row};
-  h.insert(h.end(), s.keys.begin(), s.keys.end());
-  for (const char* c : {column_result, column_reason, column_sent}) h.emplace_back(c);
-  h.push_back(template_prefix + template_hash);
-  h.push_back(list_prefix + list_hash);
-  return h;
+// Another series holds the log: the pager work is not to be had now.
+int log_in_use(const BatchOptions& o) {
+  say(o.log + " is in use by another series; no pager was touched. Wait until it ends, or give "
+      "another name for --log");
+  return batch_status::pager_failed;
 }
 
-// --resume: the rows the log records as verified are done; its lines are kept. False after a
-// refusal was said.
-bool take_log(const BatchOptions& o, const std::vector<std::string>& header, Series& s) {
+// The log, at the start of a run that makes it: made only where no file has its name. A log that
+// exists is refused, as in use (status 1) while another series holds it. -1 to go on, else the
+// exit status after the refusal was said.
+int make_log(const BatchOptions& o, Series& s, const char* exists_advice) {
+  if (fileexist(o.log.c_str()) != 1) {
+    if (s.log.save(o.log, s.header)) return -1;
+    if (s.log.error() != EEXIST) {
+      say("cannot write the log " + o.log + ": " + s.log.why() +
+          "; no pager was touched. Give a log in a folder you may write");
+      return batch_status::refused;
+    }
+  }
+  if (s.log.open(o.log) == platform::LockedFile::Opened::in_use) return log_in_use(o);
+  s.log.close();
+  say(o.log + " exists; no pager was touched. " + exists_advice);
+  return batch_status::refused;
+}
+
+// --resume: the log locked, then read strictly; the rows it records as verified are done and its
+// lines are kept. -1 to go on, else the exit status after the refusal was said.
+int take_log(const BatchOptions& o, const serieslog::Inputs& inputs, Series& s) {
+  switch (s.log.open(o.log)) {
+    case platform::LockedFile::Opened::held:
+      break;
+    case platform::LockedFile::Opened::in_use:
+      return log_in_use(o);
+    default:
+      say(why_unreadable(o.log) + "; no pager was touched. Give the log of the series to resume");
+      return batch_status::refused;
+  }
   const std::optional<std::string> text = read_whole(o.log);
   if (!text) {
     say(why_unreadable(o.log) + "; no pager was touched. Give the log of the series to resume");
-    return false;
+    return batch_status::refused;
   }
-  const csv::Parsed parsed = csv::parse(*text);
-  if (!parsed.error.empty() || parsed.records.empty()) {
-    say(o.log + (parsed.error.empty() ? " is empty" : " " + parsed.error) +
-        "; no pager was touched. Give the log of the series to resume");
-    return false;
-  }
-  const std::vector<std::string>& had = parsed.records.front().fields;
-  auto names = [&](const std::string& prefix) {
-    for (const std::string& f : had)
-      if (f.rfind(prefix, 0) == 0) return f;
-    return std::string();
-  };
-  const std::string& want_template = header[header.size() - 2];
-  const std::string& want_list = header.back();
-  if (names(template_prefix) != want_template || names(list_prefix) != want_list) {
+  std::vector<serieslog::Row> rows;
+  for (const Row& r : s.rows) rows.push_back({r.cells, r.sent});
+  const serieslog::Taken taken = serieslog::read(*text, s.keys, inputs, rows);
+  if (taken.other_template || taken.other_list) {
     say(o.log + " records a series of another " +
-        std::string(names(template_prefix) != want_template ? "template than " + o.write_each
-                                                            : "list than " + o.units) +
+        (taken.other_template ? "template than " + o.write_each : "list than " + o.units) +
         "; no pager was touched. Give the log of this series, or a new name for --log");
-    return false;
+    return batch_status::refused;
   }
-  if (had != header) {
-    say(o.log + " has other columns than this series'; no pager was touched. Give the log of "
-        "this series, or a new name for --log");
-    return false;
+  if (!taken.error.empty()) {
+    say(o.log + " " + taken.error + "; no pager was touched. Give the log of this series as it "
+        "wrote it, or a new name for --log");
+    return batch_status::refused;
   }
-  const std::size_t result_at = s.keys.size() + 2;
-  for (std::size_t r = 1; r < parsed.records.size(); ++r) {
-    const std::vector<std::string>& f = parsed.records[r].fields;
-    s.logged.push_back(csv::line(f));
-    if (f.size() <= result_at || f[result_at] != result_ok) continue;
-    const int n = std::atoi(f[1].c_str());
-    if (n >= 1 && n <= static_cast<int>(s.rows.size()) && !s.rows[n - 1].done) {
-      s.rows[n - 1].done = true;
+  s.logged = taken.lines;
+  for (std::size_t r = 0; r < s.rows.size(); ++r)
+    if (taken.done[r]) {
+      s.rows[r].done = true;
       ++s.done;
     }
-  }
-  return true;
+  return -1;
 }
 
-// The whole log, header and every line, through SafeWrite. False after the failure was said.
-bool write_log(const BatchOptions& o, const Series& s) {
+// The whole log, header and every line, in place of the one held. False after the failure was said.
+bool write_log(const BatchOptions& o, Series& s) {
   std::string text = s.header;
   for (const std::string& l : s.logged) text += l;
-  platform::SafeWrite f;
-  if (!f.open(o.log) || std::fwrite(text.data(), 1, text.size(), f.stream()) != text.size() ||
-      !f.commit(static_cast<off_t>(text.size()))) {
-    say("cannot write the log " + o.log + ": " + f.why() +
+  if (!s.log.save(o.log, text)) {
+    say("cannot write the log " + o.log + ": " + s.log.why() +
         "; the series stops. Free the disk or give a log in a folder you may write");
     return false;
   }
@@ -263,9 +275,11 @@ bool write_log(const BatchOptions& o, const Series& s) {
 enum class Power { settled, interrupted, used_up };
 
 // Waits until the power line has kept `high` for power_settled_ns, read every power_poll_ns.
-// Ctrl-C ends the wait at once; a stop signal throws (console/stop.h). Waiting for a pager, the
-// simulated bench may have none left.
+// Ctrl-C ends the wait at once; a stop signal throws (console/stop.h). No line changes here, so a
+// job-control stop is taken here at once, and one held back during the transfer before. Waiting
+// for a pager, the simulated bench may have none left.
 Power wait_power(bool high, const BatchOptions& o) {
+  const platform::KeyWait stops_let_through;
   platform::Clock& clock = platform::clock();
   bool counting = false;
   std::uint64_t since = 0;
@@ -288,29 +302,66 @@ Power wait_power(bool high, const BatchOptions& o) {
   }
 }
 
-// One pager: the row's configuration written and read back as --write does, then logged.
-bool one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
+// What the series says when a stop signal ends it: the pager under way, if any, logged as
+// stopped. The lines go to rest first; the caller then lets the stop go on to its exit status.
+std::string stopped_reason(const platform::Stopped& stop) {
+  return "stopped by signal " + std::to_string(stop.signal) + " during the pager; it may hold "
+         "part of the configuration";
+}
+
+// One pager: the row's configuration written and read back as --write does, then logged. Status
+// -1 to go on, else the series' exit status after its failure was said.
+int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
   textkeys::start_with(row.file);
   syncdelay = speed;
   conv_databufin();
-  const batch_steps::Written w = batch_steps::write_configuration();
-  const bool sent = w.result == "ok" || w.result == "fail";
-  const Bytes file = sent ? textkeys::write_side() : Bytes();
-  std::vector<std::string> line = {utc_now(), std::to_string(row.number)};
-  line.insert(line.end(), row.cells.begin(), row.cells.end());
-  line.push_back(w.result);
-  line.push_back(w.reason);
-  line.push_back(sent ? sha256_hex(file.data(), file.size()) : "");
-  line.resize(line.size() + 2);  // under the header's record of the template and the list
-  s.logged.push_back(csv::line(line));
-  if (w.result == result_ok) {
-    row.done = true;
-    ++s.done;
-  } else {
-    ++s.failed;
+  serieslog::Entry entry;
+  entry.row = row.number;
+  entry.cells = row.cells;
+  auto log_entry = [&](const std::string& result, const std::string& reason) {
+    entry.time = utc_now();
+    entry.result = result;
+    entry.reason = reason;
+    entry.sent = serieslog::carries_sent(result) ? row.sent : "";
+    s.logged.push_back(serieslog::line(entry));
+    if (result == result_ok) {
+      row.done = true;
+      ++s.done;
+    } else {
+      ++s.failed;
+    }
+  };
+  // A simulated pager is stored before the log records what it holds.
+  auto logged = [&](const batch_steps::Written& w) {
+    if (o.pager_written != nullptr)
+      if (const std::string e = o.pager_written(); !e.empty()) {
+        say(e + "; the series stops");
+        log_entry(serieslog::result_fail, e);
+        return false;
+      }
+    log_entry(w.result, w.reason);
+    return true;
+  };
+  batch_steps::Written w;
+  bool written = false;
+  try {
+    w = batch_steps::write_configuration();
+    written = true;
+    reset_5001();  // the lines at rest, as --write leaves them
+  } catch (const platform::Stopped& stop) {
+    // The caller writes the log once the lines are at rest.
+    adapter_rest();
+    if (written)
+      logged(w);
+    else
+      log_entry(serieslog::result_stopped, stopped_reason(stop));
+    throw;
   }
-  reset_5001();  // the lines at rest, as --write leaves them
-  return write_log(o, s);
+  if (!logged(w)) {
+    write_log(o, s);
+    return batch_status::refused;
+  }
+  return write_log(o, s) ? -1 : batch_status::refused;
 }
 
 int end_of_series(const Series& s, int status) {
@@ -323,6 +374,7 @@ int end_of_series(const Series& s, int status) {
 // ---- reading ----
 
 constexpr int number_digits = 3;  // FOLDER/NNN.CFG
+constexpr int number_max = 999;
 constexpr char saved_extension[] = ".CFG";
 
 // The highest NNN of the folder's NNN.CFG files, letter case aside; 0 for none, -1 when the folder
@@ -350,6 +402,29 @@ std::string numbered(const std::string& folder, int n) {
   return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
+std::string folder_full(const std::string& folder) {
+  return folder + " is full: it holds " + numbered(folder, number_max) +
+         ", the last number; the series stops. Give another folder for the next pagers";
+}
+
+// The configuration read saved under the next free number from `after` on, made only where no
+// file has the name: a number another program takes meanwhile is passed over. The name saved,
+// or empty with `why` set.
+std::string save_numbered(const std::string& folder, int after, std::string& why) {
+  for (int n = after + 1; n <= number_max; ++n) {
+    const std::string file = numbered(folder, n);
+    if (fileexist(file.c_str()) == 1) continue;
+    file_save_only_new();
+    if (seq_save(file.c_str()) == 1) return file;
+    if (!file_save_lost_name()) {
+      why = "cannot save " + file + ": " + platform::save_failure();
+      return {};
+    }
+  }
+  why = folder_full(folder);
+  return {};
+}
+
 }  // namespace
 
 int series_command(const BatchOptions& o) {
@@ -363,16 +438,22 @@ int read_each_command(const BatchOptions& o) {
         "; no pager was touched. Give a folder for the pagers' files");
     return batch_status::refused;
   }
-  if (fileexist(o.log.c_str()) == 1) {
-    say(o.log + " exists; no pager was touched. Give a new name for --log");
+  if (number >= number_max) {
+    say(o.read_each + " is full: it holds " + numbered(o.read_each, number_max) +
+        ", the last number; no pager was touched. Give another folder");
+    return batch_status::refused;
+  }
+  if (const std::string why = platform::save_refusal(numbered(o.read_each, number + 1));
+      !why.empty()) {
+    say(why + "; no pager was touched. Give a folder for the pagers' files that you may write");
     return batch_status::refused;
   }
   Series s;
-  std::vector<std::string> header = {column_time, "pager", "file"};
+  std::vector<std::string> header = {"time", "pager", "file"};
   for (int a = 1; a <= 4; ++a) header.push_back("address." + std::to_string(a) + ".PN");
-  for (const char* c : {column_result, column_reason, "sha256 read"}) header.emplace_back(c);
-  s.header = csv::line(header);
-  if (!write_log(o, s)) return batch_status::refused;
+  for (const char* c : {"result", "reason", "sha256 read"}) header.emplace_back(c);
+  s.header = csv::guarded_line(header);
+  if (const int status = make_log(o, s, "Give a new name for --log"); status >= 0) return status;
   const std::uint8_t speed = syncdelay;
   int connected = 0;
   auto summary = [&s](int status) {
@@ -380,63 +461,84 @@ int read_each_command(const BatchOptions& o) {
     if (status >= 0) return status;
     return s.failed == 0 ? batch_status::done : batch_status::pager_failed;
   };
-  for (;;) {
-    batch_steps::on_interrupt(interrupt_waiting);
-    say("connect the next pager (" + std::to_string(s.done) + " read so far)");
-    const Power p = wait_power(true, o);
-    if (p == Power::interrupted) return summary(batch_steps::interrupted_status);
-    if (p == Power::used_up) {
-      say("the bench has no more pagers; the series ends");
-      return summary(-1);
-    }
-    ++connected;
-    textkeys::start_with(Bytes(layout::file_size, 0));
-    syncdelay = speed;
-    batch_steps::Written w = batch_steps::read_configuration(o.accept);
-    std::string file, hash;
-    std::vector<std::string> pns(4);
-    if (w.result == result_ok) {
-      const std::uint8_t r = seq_build();
-      int next = highest_number(o.read_each);
-      if (next >= 0) next = std::max(next, number) + 1;
-      file = next > 0 ? numbered(o.read_each, next) : "";
-      if (r != encode::ok) {
-        w = {batch_status::refused, "fail", "an address refused by the editor's checks"};
-        file.clear();
-      } else if (next <= 0 || next > 999 || fileexist(file.c_str()) == 1 ||
-                 seq_save(file.c_str()) != 1) {
-        w = {batch_status::refused, "fail",
-             "cannot save " + (file.empty() ? o.read_each : file) + ": " +
-                 platform::save_failure()};
-        file.clear();
-      } else {
-        number = next;
-        const Bytes saved = textkeys::write_side();
-        hash = sha256_hex(saved.data(), saved.size());
-        for (int a = 0; a < 4; ++a)
-          pns[static_cast<std::size_t>(a)] =
-              textkeys::value(textkeys::all()[static_cast<std::size_t>(
-                  textkeys::find("address." + std::to_string(a + 1), field::pn))]);
-        say("read and saved to " + file);
+  bool reading = false;  // a pager is being read: a stop logs it
+  try {
+    for (;;) {
+      batch_steps::on_interrupt(interrupt_waiting);
+      if (std::max(number, highest_number(o.read_each)) >= number_max) {
+        say(folder_full(o.read_each));
+        return summary(batch_status::refused);
       }
-      if (w.result != result_ok) say(w.reason);
+      say("connect the next pager (" + std::to_string(s.done) + " read so far)");
+      const Power p = wait_power(true, o);
+      if (p == Power::interrupted) return summary(batch_steps::interrupted_status);
+      if (p == Power::used_up) {
+        say("the bench has no more pagers; the series ends");
+        return summary(-1);
+      }
+      ++connected;
+      textkeys::start_with(Bytes(layout::file_size, 0));
+      syncdelay = speed;
+      reading = true;
+      batch_steps::Written w = batch_steps::read_configuration(o.accept, interrupt_reading);
+      reading = false;
+      std::string file, hash;
+      std::vector<std::string> pns(4);
+      std::string unsaved;  // why a pager read could not be saved: the series stops
+      if (w.result == result_ok) {
+        std::string why;
+        if (seq_build() != encode::ok) {
+          w = {batch_status::refused, "fail", "an address refused by the editor's checks"};
+        } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)), why);
+                   file.empty()) {
+          w = {batch_status::refused, "fail", why};
+          unsaved = why == folder_full(o.read_each)
+                        ? why
+                        : why + "; the series stops. Free the disk or give a folder you may write";
+        } else {
+          number = std::atoi(file.substr(file.size() - number_digits - 4, number_digits).c_str());
+          const Bytes saved = textkeys::write_side();
+          hash = sha256_hex(saved.data(), saved.size());
+          for (int a = 0; a < 4; ++a)
+            pns[static_cast<std::size_t>(a)] =
+                textkeys::value(textkeys::all()[static_cast<std::size_t>(
+                    textkeys::find("address." + std::to_string(a + 1), field::pn))]);
+          say("read and saved to " + file);
+        }
+        if (w.result != result_ok && unsaved.empty()) say(w.reason);
+      }
+      std::vector<std::string> line = {utc_now(), std::to_string(connected), file};
+      line.insert(line.end(), pns.begin(), pns.end());
+      line.push_back(w.result);
+      line.push_back(w.reason);
+      line.push_back(hash);
+      s.logged.push_back(csv::guarded_line(line));
+      if (w.result == result_ok)
+        ++s.done;
+      else
+        ++s.failed;
+      reset_5001();
+      if (!write_log(o, s)) return summary(batch_status::refused);
+      if (!unsaved.empty()) {
+        say(unsaved);
+        return summary(batch_status::refused);
+      }
+      if (batch_steps::interrupted_here()) return summary(batch_steps::interrupted_status);
+      batch_steps::on_interrupt(interrupt_waiting);
+      say("remove the pager");
+      if (wait_power(false, o) == Power::interrupted) return summary(batch_steps::interrupted_status);
     }
-    std::vector<std::string> line = {utc_now(), std::to_string(connected), file};
-    line.insert(line.end(), pns.begin(), pns.end());
-    line.push_back(w.result);
-    line.push_back(w.reason);
-    line.push_back(hash);
-    s.logged.push_back(csv::line(line));
-    if (w.result == result_ok)
-      ++s.done;
-    else
+  } catch (const platform::Stopped& stop) {
+    adapter_rest();
+    if (reading) {
+      std::vector<std::string> line = {utc_now(), std::to_string(connected), "", "", "", "", "",
+                                       serieslog::result_stopped, stopped_reason(stop), ""};
+      s.logged.push_back(csv::guarded_line(line));
       ++s.failed;
-    reset_5001();
-    if (!write_log(o, s)) return summary(batch_status::refused);
-    if (batch_steps::interrupted_here()) return summary(batch_steps::interrupted_status);
-    batch_steps::on_interrupt(interrupt_waiting);
-    say("remove the pager");
-    if (wait_power(false, o) == Power::interrupted) return summary(batch_steps::interrupted_status);
+    }
+    write_log(o, s);
+    summary(-1);
+    throw;
   }
 }
 
@@ -457,37 +559,46 @@ int write_each_command(const BatchOptions& o) {
   }
   Series s;
   if (!build_rows(o, base, *list, s)) return batch_status::refused;
-  const std::vector<std::string> header =
-      header_fields(s, sha256_hex(*template_bytes), sha256_hex(*list));
-  s.header = csv::line(header);
+  const serieslog::Inputs inputs{sha256_hex(*template_bytes), sha256_hex(*list)};
+  s.header = serieslog::header_line(s.keys, inputs);
   if (o.resume) {
-    if (!take_log(o, header, s)) return batch_status::refused;
-  } else if (fileexist(o.log.c_str()) == 1) {
-    say(o.log + " exists; no pager was touched. Add --resume to go on with its series, or give "
-        "a new name for --log");
-    return batch_status::refused;
+    if (const int status = take_log(o, inputs, s); status >= 0) return status;
+    if (!write_log(o, s)) return batch_status::refused;
+  } else if (const int status = make_log(o, s, "Add --resume to go on with its series, or give a "
+                                               "new name for --log");
+             status >= 0) {
+    return status;
   }
-  if (!write_log(o, s)) return batch_status::refused;
 
   const int total = static_cast<int>(s.rows.size());
-  for (Row& row : s.rows) {
-    while (!row.done) {
-      batch_steps::on_interrupt(interrupt_waiting);
-      say("connect the pager for row " + std::to_string(row.number) + " of " +
-          std::to_string(total) + (row.shown.empty() ? "" : " (" + row.shown + ")"));
-      const Power connected = wait_power(true, o);
-      if (connected == Power::interrupted) return end_of_series(s, batch_steps::interrupted_status);
-      if (connected == Power::used_up) {
-        say("the bench has no more pagers; the series ends");
-        return end_of_series(s, -1);
+  try {
+    for (Row& row : s.rows) {
+      while (!row.done) {
+        batch_steps::on_interrupt(interrupt_waiting);
+        say("connect the pager for row " + std::to_string(row.number) + " of " +
+            std::to_string(total) + (row.shown.empty() ? "" : " (" + row.shown + ")"));
+        const Power connected = wait_power(true, o);
+        if (connected == Power::interrupted)
+          return end_of_series(s, batch_steps::interrupted_status);
+        if (connected == Power::used_up) {
+          say("the bench has no more pagers; the series ends");
+          return end_of_series(s, -1);
+        }
+        if (const int status = one_pager(o, row, s, speed); status >= 0)
+          return end_of_series(s, status);
+        if (batch_steps::interrupted_here())
+          return end_of_series(s, batch_steps::interrupted_status);
+        batch_steps::on_interrupt(interrupt_waiting);
+        say("remove the pager");
+        if (wait_power(false, o) == Power::interrupted)
+          return end_of_series(s, batch_steps::interrupted_status);
       }
-      if (!one_pager(o, row, s, speed)) return end_of_series(s, batch_status::refused);
-      if (batch_steps::interrupted_here()) return end_of_series(s, batch_steps::interrupted_status);
-      batch_steps::on_interrupt(interrupt_waiting);
-      say("remove the pager");
-      if (wait_power(false, o) == Power::interrupted)
-        return end_of_series(s, batch_steps::interrupted_status);
     }
+  } catch (const platform::Stopped&) {
+    adapter_rest();
+    write_log(o, s);
+    end_of_series(s, -1);
+    throw;
   }
   return end_of_series(s, -1);
 }

@@ -82,6 +82,10 @@ bool file_save_begin(const char* name);
 const char* file_save_name();  // the held file's name; empty when no save is open
 bool file_save_commit(std::uint32_t size);
 void file_save_abort();
+// The next save takes its name only while no file has it: its commit fails (and
+// file_save_lost_name() says so) instead of replacing a file another program put there first.
+void file_save_only_new();
+bool file_save_lost_name();
 
 // Names in folders. The longest path the file layer takes, terminator included.
 inline constexpr std::size_t file_path_max = 4096;

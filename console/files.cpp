@@ -103,10 +103,22 @@ bool file_close(FileStream* f) {
   return stored;
 }
 
+namespace {
+bool next_only_new = false;  // file_save_only_new() was called for the next save
+}  // namespace
+
+void file_save_only_new() { next_only_new = true; }
+
 bool file_save_begin(const char* name) {
   file_save_abort();
-  return saving.open(name);
+  const bool only_new = next_only_new;
+  next_only_new = false;
+  if (!saving.open(name)) return false;
+  if (only_new) saving.no_replace();
+  return true;
 }
+
+bool file_save_lost_name() { return saving.error() == EEXIST; }
 
 const char* file_save_name() { return saving.is_open() ? saving.temp_name().c_str() : ""; }
 

@@ -62,6 +62,10 @@ void handle(int sig, void (*handler)(int)) {
 }
 
 void on_suspend(int) { suspend_asked = 1; }
+// A SIGCONT that comes while a stop is held back cancels it, as it would have continued the
+// process had the stop been taken at once.
+void on_continue(int) { suspend_asked = 0; }
+struct sigaction continue_action {};  // SIGCONT's action before ours
 
 // SIGTSTP is recorded by a handler, not blocked, while it is held back: ncurses sets it to be
 // ignored for the length of every screen update, which would discard a blocked one, and puts back
@@ -73,6 +77,8 @@ void hold_suspend() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;  // nothing waits for it: a held stop need not end a wait early
   sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = on_continue;
+  sigaction(SIGCONT, &sa, nullptr);
   sigset_t set;
   sigemptyset(&set);
   for (int sig : tty_stop_signals) sigaddset(&set, sig);
@@ -83,6 +89,7 @@ void hold_suspend() {
 // handler suspends the terminal as well, the default action stops the process.
 void let_suspend() {
   sigaction(SIGTSTP, &suspend_action, nullptr);
+  sigaction(SIGCONT, &continue_action, nullptr);
   sigset_t set;
   sigemptyset(&set);
   for (int sig : tty_stop_signals) sigaddset(&set, sig);
@@ -104,6 +111,7 @@ void catch_stop_signals() {
   for (int sig : stop_signals) handle(sig, on_stop_signal);
   if (suspend_held) return;
   sigaction(SIGTSTP, nullptr, &suspend_action);
+  sigaction(SIGCONT, nullptr, &continue_action);
   suspend_held = true;
   if (key_waits == 0) hold_suspend();
 }

@@ -12,8 +12,9 @@
 //
 // While the stop signals are caught, a job-control stop is held back except during a key wait: a
 // stop in the middle of a programming pulse would leave mhz_enable high for as long as the program
-// stays stopped. SIGTSTP that came during a transfer takes effect at the next key wait, or when
-// the signals are released; SIGTTIN and SIGTTOU are blocked, so that a program in the background
+// stays stopped. SIGTSTP that came during a transfer takes effect at the next key wait (or wait of
+// a series for its next pager), or when the signals are released, unless a SIGCONT came after it
+// and cancelled it; SIGTTIN and SIGTTOU are blocked, so that a program in the background
 // writes its progress instead of stopping (and a read of the terminal there fails).
 #pragma once
 
@@ -37,7 +38,8 @@ void release_stop_signals();
 // program, so that a transfer is never cut short by where its progress goes.
 void ignore_broken_pipe();
 
-// Lets the job-control stops through for the length of a key wait, where no line changes.
+// Lets the job-control stops through for the length of a key wait, or any other wait where no line
+// changes (a series waiting for the next pager), and takes a stop held back until then.
 class KeyWait {
  public:
   KeyWait();

@@ -20,7 +20,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(load editor_keys programmer_keys cfg_file cfg_text)
+((${#targets[@]})) || targets=(load editor_keys programmer_keys cfg_file cfg_text series_log)
 
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
 build=$top/build-fuzz

@@ -2,6 +2,12 @@
 #include "sim/bench.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +25,19 @@ bool is_temporary(const std::string& name) { return name.find(".tmp-k40-") != st
 
 std::string Bench::open(const std::string& folder) {
   files_.clear();
+  busy_ = false;
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+  folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) return "cannot read the folder of pagers '" + folder + "': " + std::strerror(errno);
+  if (::flock(folder_fd_, LOCK_EX | LOCK_NB) != 0) {
+    busy_ = errno == EWOULDBLOCK;
+    const std::string why = std::strerror(errno);
+    ::close(folder_fd_);
+    folder_fd_ = -1;
+    return busy_ ? "the folder of pagers '" + folder + "' is in use by another k40eedi-sim; wait "
+                   "until its series ends, or give another folder"
+                 : "cannot lock the folder of pagers '" + folder + "': " + why;
+  }
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return "cannot read the folder of pagers '" + folder + "'";
   while (const dirent* e = ::readdir(d)) {
@@ -36,6 +55,8 @@ std::string Bench::open(const std::string& folder) {
     bool created = false;
     if (std::string e = read_pager_file(path, factory_content(), memory, created); !e.empty())
       return e;
+    // A pager whose memory could not be written back would be lost after its transfer.
+    if (std::string e = check_pager_file_writable(path); !e.empty()) return e;
   }
   return {};
 }
@@ -106,6 +127,11 @@ void Bench::remove(std::uint64_t t) {
   pager_.reset();
   state_ = State::removed;
   removed_at_ = t;
+}
+
+std::string Bench::store() {
+  if (state_ != State::connected || !transferred_) return {};
+  return file_.save(pager_->memory());
 }
 
 std::string Bench::finish() {

@@ -1,6 +1,8 @@
 // The simulated bench of a series: the pager files of a folder, connected to the adapter one after
-// the other in name order as a technician would connect them. The pager connected is locked
-// (sim/pager.h's PagerFile) and written back when it is removed. A pager is removed one second
+// the other in name order as a technician would connect them. The folder is locked for the run, so
+// that two series never share its pagers. The pager connected is locked (sim/pager.h's PagerFile),
+// stored when the series has written it (before its log records it) and written back when it is
+// removed. A pager is removed one second
 // after its lines have come to rest following a transfer, the next connected a second later;
 // when the folder is used up no pager comes and the power line stays low.
 #pragma once
@@ -24,9 +26,15 @@ inline constexpr std::uint64_t bench_connect_after_ns = 1'000'000'000;
 
 class Bench : public BenchHook {
  public:
-  // The pager files of `folder` (its regular files by name, without the temporary files of a
-  // save), each read once as a check. Empty on success, else the message naming the fault.
+  // Locks `folder` for the run and takes its pager files (its regular files by name, without the
+  // temporary files of a save), each read once and checked to be writable, as the folder is.
+  // Empty on success, else the message naming the fault; busy() then tells a folder that another
+  // bench holds.
   std::string open(const std::string& folder);
+  bool busy() const { return busy_; }
+  // The pager connected, if a transfer has reached it, written to its file now; it stays
+  // connected. Empty, else what could not be written.
+  std::string store();
   // Puts the bench on the adapter and connects the first pager at once. `faults` goes to every
   // pager, `each` to the pager of its number (from 1); `extra` are chips that stay on the adapter
   // beside the pager (a test's trigger).
@@ -45,6 +53,8 @@ class Bench : public BenchHook {
   void remove(std::uint64_t t);
 
   std::vector<std::string> files_;
+  int folder_fd_ = -1;  // the folder, locked; the bench lives as long as the program
+  bool busy_ = false;
   std::size_t next_ = 0;
   Adapter* adapter_ = nullptr;
   Faults faults_;

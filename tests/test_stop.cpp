@@ -4,6 +4,9 @@
 // virtual clock; the signals go through the real handlers.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -472,6 +475,42 @@ TEST(JobControl, AStopIsHeldBackDuringATransferAndTakenAtTheKeyWait) {
     sigaction(SIGTSTP, &before, &after);
     EXPECT_EQ(after.sa_handler, front_end_stop);
     EXPECT_FALSE(blocked(SIGTTIN) || blocked(SIGTTOU));
+  }
+}
+
+// A SIGTSTP held back during a transfer is taken when the signals are released, unless a SIGCONT
+// came after it: the stop it asked for is over then, and the program goes on.
+TEST(JobControl, AContinueAfterAHeldStopCancelsIt) {
+  struct Case {
+    const char* name;
+    std::vector<int> signals;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"a stop alone is taken at the release", {SIGTSTP}, true},
+      {"a continue after it cancels it", {SIGTSTP, SIGCONT}, false},
+      {"a continue before it does not", {SIGCONT, SIGTSTP}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setpgid(0, 0);  // a group with its parent in the session, which job control stops
+      platform::catch_stop_signals();
+      for (int sig : c.signals) std::raise(sig);
+      platform::release_stop_signals();
+      ::_exit(0);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, WUNTRACED), pid);
+    EXPECT_EQ(WIFSTOPPED(raw), c.stops);
+    if (WIFSTOPPED(raw)) {
+      ::kill(pid, SIGCONT);
+      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    }
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   }
 }
 
