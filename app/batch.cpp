@@ -415,7 +415,6 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
                  "with --check-adapter: each step for N ms instead of\n"
                  "until Enter (for an LED or a scope)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 60000u))
       ->group("The adapter");
   app.add_option("--load", options.load,
                  "start the editor with FILE loaded, with the checks and\n"

@@ -7,7 +7,9 @@
 // The options choose the port (app/port_options.h); what follows them is the program's own
 // command line, handed on unchanged. Everything that can go wrong with the port is said before
 // the screen opens.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,33 @@ int list_ports() {
   say(usb_error);
   say(gpio_error);
   return 0;
+}
+
+// A --port value that names no kind of port: not a parallel port's name (parportN, or its /dev
+// path), not an FT232H's or a GPIO chip's form. The message names the kinds, and the form in
+// lower case where that is one; empty for a name of a kind, found or not.
+std::string no_kind_of_port(const std::string& port) {
+  // libieee1284 names a port it has only guessed by its base address (0x378).
+  const auto parallel = [](std::string p) {
+    if (p.rfind("/dev/", 0) == 0) p.erase(0, 5);
+    const auto numbered = [&p](const char* prefix, const char* digits) {
+      const std::size_t n = std::strlen(prefix);
+      return p.size() > n && p.rfind(prefix, 0) == 0 &&
+             p.find_first_not_of(digits, n) == std::string::npos;
+    };
+    return numbered("parport", "0123456789") || numbered("0x", "0123456789abcdefABCDEF");
+  };
+  const auto of_a_kind = [&](const std::string& p) {
+    return p.empty() || parallel(p) || platform::is_ftdi_port(p) || platform::is_gpio_port(p);
+  };
+  if (of_a_kind(port)) return {};
+  std::string lower = port;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "no kind of port is called '" + port + "'" +
+         (of_a_kind(lower) ? "; the names are in lower case: --port " + lower : "") +
+         "; --port takes a parallel port (parport0, parport1, ... or /dev/parport0, ...), an "
+         "FT232H (ftdi, ftdi:SERIAL, ftdi:VID:PID) or a GPIO chip (gpio, gpio:CHIP); " +
+         k40::port_program + " --list-ports lists those found";
 }
 
 // The port that --port names, or null with the message and the exit status.
@@ -154,6 +183,10 @@ int main(int argc, char* argv[]) {
     return k40::batch_status::refused;
   }
 
+  if (const std::string e = no_kind_of_port(options.port); !e.empty()) {
+    std::fprintf(stderr, "%s: %s\n", k40::port_program, e.c_str());
+    return k40::batch_status::refused;
+  }
   platform::FtdiPort* usb = nullptr;
   int status = 1;
   auto port = open_port(options, usb, status);

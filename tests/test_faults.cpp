@@ -182,7 +182,12 @@ TEST_P(PagerFaults, OutcomeOnTheScreenAndInThePager) {
 
   EXPECT_EQ(shown, fault().shown[c]);
   if (write) {
-    EXPECT_EQ(ends_in_ok(shown), holds) << "\"ok!\" exactly when the pager holds what was sent";
+    // An adapter that cannot read the bus fails a write the pager took: "ok!" is then only never
+    // shown for a pager that does not hold what was sent.
+    if (fault().flag == &sim::Faults::sda_open && editor)
+      EXPECT_FALSE(ends_in_ok(shown));
+    else
+      EXPECT_EQ(ends_in_ok(shown), holds) << "\"ok!\" exactly when the pager holds what was sent";
   }
   if (c == editor_write || (editor && powerless())) {
     EXPECT_TRUE(ReadSide::now() == read_side) << "the read side is as it was";
