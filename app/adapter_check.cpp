@@ -60,7 +60,8 @@ void wait_ms(unsigned ms) {
 void only(const adapter::Line& line, bool high) {
   all_at_rest();
   const std::uint8_t rest = at_rest(line.reg);
-  const std::uint8_t away = static_cast<std::uint8_t>((rest & ~line.mask()) | adapter::bit_for(line, high));
+  const std::uint8_t away =
+      static_cast<std::uint8_t>((rest & ~line.mask()) | adapter::bit_for(line, high));
   port_out(line.reg, away);
   platform::port().flush();
 }
@@ -133,7 +134,9 @@ class Run {
 
   void outputs() {
     say("outputs, one at a time away from rest, every other output at rest (" +
-        std::string(c_.step_ms > 0 ? "each for " + std::to_string(c_.step_ms) + " ms" : "Enter for the next") + "):");
+        (c_.step_ms > 0 ? "each for " + std::to_string(c_.step_ms) + " ms"
+                        : std::string("Enter for the next")) +
+        "):");
     for (const adapter::Line* line : adapter::lines) {
       if (line->direction != adapter::Direction::out) continue;
       require_no_supply("before an output moves");
@@ -155,7 +158,8 @@ class Run {
       if (high) all_at_rest(); else only(adapter::sda, false);
       wait_ms(settle_ms);
       const bool read = level(adapter::sda_in);
-      const std::string step = std::string("SDA out ") + high_low(high) + ", SDA in reads " + high_low(read);
+      const std::string step =
+          std::string("SDA out ") + high_low(high) + ", SDA in reads " + high_low(read);
       if (read == high)
         say("  " + step + ": ok");
       else
@@ -170,7 +174,9 @@ class Run {
 
   void live_inputs() {
     say("inputs, live as they change (" +
-        std::string(c_.step_ms > 0 ? "for " + std::to_string(c_.step_ms) + " ms" : "until Enter") + "):");
+        (c_.step_ms > 0 ? "for " + std::to_string(c_.step_ms) + " ms"
+                        : std::string("until Enter")) +
+        "):");
     std::uint8_t last = 0xFF;
     const auto show = [&] {
       std::string s;

@@ -153,7 +153,8 @@ k40::AdapterCheck adapter_check(const k40::PortOptions& options, const k40::Batc
       if (!wire.name.empty()) return "the line " + wire.name + inverted(wire.inverted);
       const int pin = gpio::header_pin(wire.offset);
       return "GPIO " + std::to_string(wire.offset) +
-             (pin != 0 ? " (header pin " + std::to_string(pin) + ")" : "") + inverted(wire.inverted);
+             (pin != 0 ? " (header pin " + std::to_string(pin) + ")" : "") +
+             inverted(wire.inverted);
     };
   }
   return check;

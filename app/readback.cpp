@@ -157,7 +157,8 @@ std::string readback_cause() {
 }
 
 std::string arrays_cause() {
-  if (decoder_silent()) return std::string("no answer from the decoder (it reads all 0); ") + check_connection;
+  if (decoder_silent())
+    return std::string("no answer from the decoder (it reads all 0); ") + check_connection;
   return "the decoder does not read back what was written: " + differences(false);
 }
 

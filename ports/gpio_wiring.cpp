@@ -81,7 +81,8 @@ std::string parse_wiring(std::string_view text, const std::string& source, Wirin
     }
     for (std::size_t j = 0; j < i; ++j) {
       const Wire& other = w.wire[j];
-      if (given[j] && other.name == wire.name && (!wire.name.empty() || other.offset == wire.offset))
+      if (given[j] && other.name == wire.name &&
+          (!wire.name.empty() || other.offset == wire.offset))
         return where + ": the GPIO line " +
                (wire.name.empty() ? std::to_string(wire.offset) : wiring_file::in_quotes(wire.name)) +
                " is named twice, for " + adapter::lines[j]->name + " and " +
