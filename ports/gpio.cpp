@@ -1,15 +1,14 @@
-// The GPIO back end through libgpiod 1.6: finding the chips, opening one and requesting the
-// adapter's lines with the outputs at rest, the register view over the line values, and the way
-// out at rest.
+// The GPIO back end through libgpiod (1.6 or 2.x, behind ports/gpiod_chip.h): finding the chips,
+// opening one and requesting the adapter's lines with the outputs at rest, the register view over
+// the line values, and the way out at rest.
 #include "ports/gpio.h"
-
-#include <gpiod.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "console/adapter_lines.h"
+#include "ports/gpiod_chip.h"
 
 namespace platform {
 
@@ -31,44 +30,55 @@ constexpr bool needs_pull_up(const adapter::Line& line) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// A request of lines of one chip: the lines, and each line's index in adapter::lines.
+// A request of lines of one chip: the lines' offsets, each line's index in adapter::lines, and
+// the request once made.
 struct Request {
-  gpiod_line_bulk bulk = GPIOD_LINE_BULK_INITIALIZER;
+  std::array<unsigned, gpio::line_count> offset{};
   std::array<std::size_t, gpio::line_count> index{};
+  unsigned count = 0;
+  std::unique_ptr<gpiod::LineRequest> lines;
 
-  void add(gpiod_line* line, std::size_t i) {
-    index[gpiod_line_bulk_num_lines(&bulk)] = i;
-    gpiod_line_bulk_add(&bulk, line);
+  void add(unsigned line_offset, std::size_t i) {
+    offset[count] = line_offset;
+    index[count++] = i;
   }
-  unsigned size() { return gpiod_line_bulk_num_lines(&bulk); }
+  unsigned size() const { return count; }
+  // Requests the lines, if any, by the program's name; false with errno.
+  bool make(gpiod::Chip& chip, gpiod::Setting setting, const int* first_values) {
+    if (count == 0) return true;
+    lines = chip.request(offset.data(), count, setting, first_values, program_name());
+    return lines != nullptr;
+  }
 };
 
 class GpioPort : public PortBackend {
  public:
-  GpioPort(gpiod_chip* chip, const gpio::Wiring& wiring) : chip_(chip), wiring_(wiring) {}
+  GpioPort(std::unique_ptr<gpiod::Chip> chip, const gpio::Wiring& wiring)
+      : chip_(std::move(chip)), wiring_(wiring) {}
 
+  // The requests go before the chip closes, the outputs' first.
   ~GpioPort() override {
     if (requested_) {
       data_ = adapter::rest_of(adapter::data_register);
       control_ = adapter::rest_of(adapter::control_register);
       set_outputs();
-      for (Request* r : {&outputs_, &pulled_up_, &plain_})
-        if (r->size() > 0) gpiod_line_release_bulk(&r->bulk);
+      for (Request* r : {&outputs_, &pulled_up_, &plain_}) r->lines.reset();
     }
-    gpiod_chip_close(chip_);
+    chip_.reset();
   }
 
   // Finds the lines on the chip and requests them. An empty string, else the message.
   std::string start() {
-    const std::string chip = gpiod_chip_name(chip_);
-    const unsigned count = gpiod_chip_num_lines(chip_);
-    std::array<gpiod_line*, gpio::line_count> found{};
+    const std::string& chip = chip_->name();
+    const unsigned count = chip_->lines();
+    std::array<unsigned, gpio::line_count> found{};
+    std::array<bool, gpio::line_count> used{};
+    std::array<std::string, gpio::line_count> consumer{};
     for (std::size_t i = 0; i < gpio::line_count; ++i) {
       const adapter::Line& line = *adapter::lines[i];
       const gpio::Wire& w = wiring_.wire[i];
       if (!w.name.empty()) {
-        found[i] = gpiod_chip_find_line(chip_, w.name.c_str());
-        if (found[i] == nullptr)
+        if (!chip_->find_line(w.name, found[i]))
           return chip + " has no line called " + quoted(w.name) + " (for " + line.name +
                  "); gpioinfo " + chip + " lists its lines";
       } else {
@@ -76,19 +86,19 @@ class GpioPort : public PortBackend {
           return "the wiring puts " + std::string(line.name) + " on the line " +
                  std::to_string(w.offset) + ", but " + chip + " has lines 0-" +
                  std::to_string(count - 1) + "; give a wiring of that chip with --wiring FILE";
-        found[i] = gpiod_chip_get_line(chip_, w.offset);
-        if (found[i] == nullptr)
-          return "cannot read the line " + std::to_string(w.offset) + " of " + chip + ": " +
-                 std::strerror(errno);
+        found[i] = w.offset;
       }
+      if (!chip_->line_use(found[i], used[i], consumer[i]))
+        return "cannot read the line " + std::to_string(found[i]) + " of " + chip + ": " +
+               std::strerror(errno);
       for (std::size_t j = 0; j < i; ++j)
         if (found[j] == found[i])
           return "the wiring puts " + std::string(adapter::lines[j]->name) + " and " + line.name +
-                 " on the same line " + std::to_string(gpiod_line_offset(found[i])) + " of " +
-                 chip + "; " + gpio::same_line_advice(wiring_, j, i);
+                 " on the same line " + std::to_string(found[i]) + " of " + chip + "; " +
+                 gpio::same_line_advice(wiring_, j, i);
     }
     for (std::size_t i = 0; i < gpio::line_count; ++i)
-      if (gpiod_line_is_used(found[i])) return held(i, found[i]);
+      if (used[i]) return held(i, found[i], consumer[i]);
 
     std::array<int, gpio::line_count> rest{};
     for (std::size_t i = 0; i < gpio::line_count; ++i) {
@@ -102,24 +112,11 @@ class GpioPort : public PortBackend {
         (needs_pull_up(line) ? pulled_up_ : plain_).add(found[i], i);
       }
     }
-    const char* consumer = program_name();
-    if (gpiod_line_request_bulk_output(&outputs_.bulk, consumer, rest.data()) < 0)
-      return refused(outputs_);
+    if (!outputs_.make(*chip_, gpiod::Setting::output, rest.data())) return refused(outputs_);
     requested_ = true;
-    const gpiod_line_request_config pulled{consumer, GPIOD_LINE_REQUEST_DIRECTION_INPUT,
-                                           GPIOD_LINE_REQUEST_FLAG_BIAS_PULL_UP};
-    const gpiod_line_request_config plain{consumer, GPIOD_LINE_REQUEST_DIRECTION_INPUT, 0};
-    if (pulled_up_.size() > 0 && gpiod_line_request_bulk(&pulled_up_.bulk, &pulled, nullptr) < 0) {
-      const std::string e = refused(pulled_up_);
-      pulled_up_ = {};
-      plain_ = {};
-      return e;
-    }
-    if (plain_.size() > 0 && gpiod_line_request_bulk(&plain_.bulk, &plain, nullptr) < 0) {
-      const std::string e = refused(plain_);
-      plain_ = {};
-      return e;
-    }
+    if (!pulled_up_.make(*chip_, gpiod::Setting::input_pull_up, nullptr))
+      return refused(pulled_up_);
+    if (!plain_.make(*chip_, gpiod::Setting::input, nullptr)) return refused(plain_);
     data_ = adapter::rest_of(adapter::data_register);
     control_ = adapter::rest_of(adapter::control_register);
     return {};
@@ -135,7 +132,7 @@ class GpioPort : public PortBackend {
     for (Request* r : {&pulled_up_, &plain_}) {
       if (r->size() == 0) continue;
       std::array<int, gpio::line_count> values{};
-      if (gpiod_line_get_value_bulk(&r->bulk, values.data()) < 0) return 0;
+      if (!r->lines->get(values.data())) return 0;
       for (unsigned k = 0; k < r->size(); ++k)
         s |= gpio::register_bit(wiring_, r->index[k], values[k] != 0);
     }
@@ -160,46 +157,44 @@ class GpioPort : public PortBackend {
     std::array<int, gpio::line_count> values{};
     for (unsigned k = 0; k < outputs_.size(); ++k)
       values[k] = gpio::output_level(wiring_, outputs_.index[k], data_, control_);
-    gpiod_line_set_value_bulk(&outputs_.bulk, values.data());
+    outputs_.lines->set(values.data());
   }
 
-  std::string line_name(std::size_t i, gpiod_line* line) const {
-    return "the GPIO line " + std::to_string(gpiod_line_offset(line)) + " (" +
-           adapter::lines[i]->name + ") of " + gpiod_chip_name(chip_);
+  std::string line_name(std::size_t i, unsigned offset) const {
+    return "the GPIO line " + std::to_string(offset) + " (" + adapter::lines[i]->name + ") of " +
+           chip_->name();
   }
 
-  std::string held(std::size_t i, gpiod_line* line) const {
-    const char* consumer = gpiod_line_consumer(line);
-    return line_name(i, line) + " is in use" +
-           (consumer != nullptr && *consumer != '\0' ? " by " + quoted(consumer) : std::string()) +
+  std::string held(std::size_t i, unsigned offset, const std::string& consumer) const {
+    return line_name(i, offset) + " is in use" +
+           (!consumer.empty() ? " by " + quoted(consumer) : std::string()) +
            "; end the program that holds it or turn off the function that claims it "
            "(a device-tree overlay), or wire the adapter elsewhere with --wiring FILE";
   }
 
   // The message for a request that failed with errno.
-  std::string refused(Request& r) const {
+  std::string refused(const Request& r) const {
     const int e = errno;
+    bool used = false;
+    std::string consumer;
     if (e == EBUSY)
-      for (unsigned k = 0; k < r.size(); ++k) {
-        gpiod_line* line = gpiod_line_bulk_get_line(&r.bulk, k);
-        gpiod_line_update(line);
-        if (gpiod_line_is_used(line)) return held(r.index[k], line);
-      }
+      for (unsigned k = 0; k < r.size(); ++k)
+        if (chip_->line_use(r.offset[k], used, consumer) && used)
+          return held(r.index[k], r.offset[k], consumer);
     if (e == EBUSY)
-      return "a line of " + std::string(gpiod_chip_name(chip_)) +
-             " is in use by another program; end it and try again";
-    return "cannot request the adapter's lines of " + std::string(gpiod_chip_name(chip_)) + ": " +
-           std::strerror(e) + (e == EACCES || e == EPERM ? std::string("; ") + access_advice : "");
+      return "a line of " + chip_->name() + " is in use by another program; end it and try again";
+    return "cannot request the adapter's lines of " + chip_->name() + ": " + std::strerror(e) +
+           (e == EACCES || e == EPERM ? std::string("; ") + access_advice : "");
   }
 
-  gpiod_chip* chip_;
+  std::unique_ptr<gpiod::Chip> chip_;
   gpio::Wiring wiring_;
   Request outputs_, pulled_up_, plain_;
   bool requested_ = false;  // the outputs are the program's
   std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
 };
 
-// The message for a chip `name` that gpiod_chip_open_lookup did not open, from errno.
+// The message for a chip `name` that gpiod::Chip::open did not open, from errno.
 std::string open_failed(const std::string& name) {
   const int e = errno;
   if (e == EACCES || e == EPERM)
@@ -213,30 +208,29 @@ std::string open_failed(const std::string& name) {
   return "cannot open the GPIO chip " + name + ": " + std::strerror(e);
 }
 
+// The message for the chips that gpiod::Chip::open_all could not look at, from errno.
+std::string cannot_look() {
+  if (errno == EACCES || errno == EPERM)
+    return std::string("cannot look at the GPIO chips: no permission; ") + access_advice;
+  return std::string("cannot look at the GPIO chips: ") + std::strerror(errno);
+}
+
 // The chip `name` picks: gpio:CHIP, or for "gpio" the header chip found by its label.
-gpiod_chip* open_chip(const std::string& name, std::string& error) {
+std::unique_ptr<gpiod::Chip> open_chip(const std::string& name, std::string& error) {
   if (name.size() > std::strlen(port_prefix)) {
     const std::string chip = name.substr(std::strlen(port_prefix));
-    gpiod_chip* c = gpiod_chip_open_lookup(chip.c_str());
+    std::unique_ptr<gpiod::Chip> c = gpiod::Chip::open(chip);
     if (c == nullptr) error = open_failed(chip);
     return c;
   }
-  gpiod_chip_iter* iter = gpiod_chip_iter_new();
-  if (iter == nullptr) {
-    error = errno == EACCES || errno == EPERM
-                ? std::string("cannot look at the GPIO chips: no permission; ") + access_advice
-                : std::string("cannot look at the GPIO chips: ") + std::strerror(errno);
+  std::vector<std::unique_ptr<gpiod::Chip>> chips;
+  if (!gpiod::Chip::open_all(chips)) {
+    error = cannot_look();
     return nullptr;
   }
-  gpiod_chip* found = nullptr;
-  for (gpiod_chip* c = gpiod_chip_iter_next_noclose(iter); c != nullptr;
-       c = gpiod_chip_iter_next_noclose(iter)) {
-    if (found == nullptr && gpio::is_header_chip(gpiod_chip_label(c)))
-      found = c;
-    else
-      gpiod_chip_close(c);
-  }
-  gpiod_chip_iter_free_noclose(iter);
+  std::unique_ptr<gpiod::Chip> found;
+  for (std::unique_ptr<gpiod::Chip>& c : chips)
+    if (found == nullptr && gpio::is_header_chip(c->label())) found = std::move(c);
   if (found == nullptr) {
     std::string labels;
     for (const char* l : gpio::header_labels)
@@ -255,15 +249,10 @@ bool is_gpio_port(const std::string& name) {
 
 std::string find_gpio_chips(std::vector<GpioChipInfo>& chips) {
   chips.clear();
-  gpiod_chip_iter* iter = gpiod_chip_iter_new();
-  if (iter == nullptr) {
-    if (errno == EACCES || errno == EPERM)
-      return std::string("cannot look at the GPIO chips: no permission; ") + access_advice;
-    return std::string("cannot look at the GPIO chips: ") + std::strerror(errno);
-  }
-  for (gpiod_chip* c = gpiod_chip_iter_next(iter); c != nullptr; c = gpiod_chip_iter_next(iter))
-    chips.push_back({gpiod_chip_name(c), gpiod_chip_label(c), gpiod_chip_num_lines(c)});
-  gpiod_chip_iter_free(iter);
+  std::vector<std::unique_ptr<gpiod::Chip>> open;
+  if (!gpiod::Chip::open_all(open)) return cannot_look();
+  for (const std::unique_ptr<gpiod::Chip>& c : open)
+    chips.push_back({c->name(), c->label(), c->lines()});
   return {};
 }
 
@@ -286,20 +275,19 @@ std::string describe_gpio_chips(const std::vector<GpioChipInfo>& chips) {
 
 std::unique_ptr<PortBackend> open_gpio_port(const std::string& name, const gpio::Wiring* wiring,
                                             std::string& error) {
-  gpiod_chip* chip = open_chip(name, error);
+  std::unique_ptr<gpiod::Chip> chip = open_chip(name, error);
   if (chip == nullptr) return nullptr;
   const std::string kept = wiring == nullptr ? "" : gpio::defaulted_lines(*wiring);
-  if ((wiring == nullptr || !kept.empty()) && !gpio::is_header_chip(gpiod_chip_label(chip))) {
-    error = std::string(gpiod_chip_name(chip)) + " (" + gpiod_chip_label(chip) +
+  if ((wiring == nullptr || !kept.empty()) && !gpio::is_header_chip(chip->label())) {
+    error = chip->name() + " (" + chip->label() +
             ") is not a Raspberry Pi's GPIO header, for which the default wiring is; " +
             (wiring == nullptr ? "give its wiring with --wiring FILE"
                                : "the wiring file leaves out " + kept +
                                      ": give every line its line of this chip");
-    gpiod_chip_close(chip);
     return nullptr;
   }
-  auto port =
-      std::make_unique<GpioPort>(chip, wiring != nullptr ? *wiring : gpio::default_wiring());
+  auto port = std::make_unique<GpioPort>(std::move(chip),
+                                         wiring != nullptr ? *wiring : gpio::default_wiring());
   if (error = port->start(); !error.empty()) return nullptr;
   return port;
 }

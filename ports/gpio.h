@@ -1,10 +1,10 @@
-// The programming adapter on the lines of a GPIO chip through libgpiod 1.6 (the Linux GPIO
+// The programming adapter on the lines of a GPIO chip through libgpiod 1.6 or 2.x (the Linux GPIO
 // character device), wired as ports/gpio_wiring.h says, behind the same three PC-style
 // registers as the parallel port. The waits are the host's, as for the parallel port.
 //
 // The outputs are one request, made with their levels at rest as its first values, so that no
-// line moves when the program takes them; every change sets the whole request from the program's
-// copy of every output (in 1.6 a set sets all of a request's lines). The inputs are requested
+// line moves when the program takes them; every change sets every line of that request, by
+// offset, from the program's copy of every output. The inputs are requested
 // with a pull-up where the adapter line has no driver of its own. The consumer is the program's
 // name. Every way out sets the outputs to rest before it releases them.
 #pragma once

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# build/k40eedi on the stand-in for libgpiod 1.6, without a terminal: the stand-in provides every
-# libgpiod function that k40eedi calls; --list-ports lists the GPIO chips (name, label, lines)
-# beside the other ports; --port gpio finds the Raspberry Pi's header chip by its label, and
-# gpio:CHIP takes a name, a path, a label or a number; the lines are requested as the program's,
-# the outputs at rest, the inputs without a driver pulled up; each refusal (no chip, no
-# permission, a line another consumer holds, a chip the default wiring is not for, a line the
-# chip lacks) names the chip or the line and what to do, with status 1; a wiring file that names
-# a line twice is refused with status 2; a wiring of its own, by offsets and names, works.
+# build/k40eedi on the stand-in for the build's libgpiod (1.6 or 2.x), without a terminal: the
+# stand-in provides every libgpiod function that k40eedi calls; --list-ports lists the GPIO chips
+# (name, label, lines) beside the other ports; --port gpio finds the Raspberry Pi's header chip
+# by its label, and gpio:CHIP takes a name, a path, a label or a number; the lines are requested
+# as the program's, the outputs at rest, the inputs without a driver pulled up; each refusal (no
+# chip, no permission, a line another consumer holds, a chip the default wiring is not for, a
+# line the chip lacks) names the chip or the line and what to do, with status 1; a wiring file
+# that names a line twice is refused with status 2; a wiring of its own, by offsets and names,
+# works.
 source "$(dirname "$0")/lib.sh"
 
 log="$work/calls.log"
