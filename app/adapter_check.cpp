@@ -102,7 +102,12 @@ class Run {
   void access() {
     say("access:");
     if (c_.access.empty()) say("  nothing in the way");
-    for (const AccessFinding& f : c_.access) fail(f.what + "; " + f.fix);
+    for (const AccessFinding& f : c_.access) {
+      if (f.problem)
+        fail(f.what + "; " + f.fix);
+      else
+        say("  note: " + f.what + "; " + f.fix);
+    }
   }
 
   std::string at(const adapter::Line& line) const { return c_.place ? c_.place(line) : ""; }

@@ -23,6 +23,7 @@ namespace k40 {
 struct AccessFinding {
   std::string what;
   std::string fix;
+  bool problem = true;  // false: worth knowing, but the adapter works (a note)
 };
 
 struct AdapterCheck {

@@ -141,6 +141,16 @@ k40::AdapterCheck adapter_check(const k40::PortOptions& options, const k40::Batc
     ftdi::Wiring w = ftdi::default_wiring();
     if (!options.wiring.empty()) (void)ftdi::read_wiring(options.wiring, w);
     check.high = "3.3 V (5 V behind a buffer)";
+    // Without a serial number an adapter can be named only by its USB ids, which two share.
+    std::vector<platform::FtdiDeviceInfo> devices;
+    if (platform::find_ftdi_devices(devices).empty())
+      for (const platform::FtdiDeviceInfo& d : devices)
+        if (d.serial.empty() && d.error.empty())
+          check.access.push_back(
+              {"the FT232H " + d.description + " has no serial number, so --port ftdi:SERIAL "
+               "cannot pick it beside another",
+               "write one into its EEPROM (ftdi_eeprom), or name it by --port ftdi:VID:PID",
+               false});
     check.place = [w, inverted](const adapter::Line& line) {
       return ftdi::pin_name(w.of(line).pin) + inverted(w.of(line).inverted);
     };
