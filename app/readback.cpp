@@ -136,9 +136,9 @@ std::string readback_cause(bool at_slowest, const std::string& slowest) {
       const std::string pages_named =
           v.size() <= 4 ? listed(lost) : lost[0] + ", " + lost[1] + ", ... " + lost.back();
       const std::string which =
-          (every_second_page() ? "every second page of the image was lost (pages "
-                               : std::to_string(v.size()) + " pages of the image were lost (") +
-          pages_named + ")";
+          (every_second_page() ? std::string("every second page of the image was lost")
+                               : std::to_string(v.size()) + " pages of the image were lost") +
+          " (pages " + pages_named + ")";
       return which + (at_slowest ? ": the EEPROM's write cycle is longer than the slowest speed "
                                    "waits; the EEPROM is slow or failing"
                                  : ": the EEPROM's write cycle is longer than this speed waits; "

@@ -180,7 +180,7 @@ TEST_F(Batch, EverySimulatedFaultFailsTheWrite) {
       {"--fault stuck-bits",
        "fail!: the pager does not read back what was written: byte 42 sent "},
       // Pages lost in the write cycle: a slower speed.
-      {"--fault slow-write", " pages of the image were lost ("},
+      {"--fault slow-write", " pages of the image were lost (pages "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
