@@ -32,6 +32,7 @@
 #include "app/readback.h"
 #include "app/stop.h"
 #include "console/platform.h"
+#include "console/input_file.h"
 #include "console/safe_write.h"
 
 namespace k40 {

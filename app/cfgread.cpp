@@ -17,6 +17,7 @@
 #include "app/cfgtext.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "console/toml_parse.h"
 
 namespace cfgtext {
 
@@ -293,13 +294,12 @@ std::string switch_folder(const Key& k, const std::string& text, const std::stri
 
 Built from_toml(std::string_view text, std::string_view source) {
   Built b;
-  toml::table doc;
-  try {
-    doc = toml::parse(text, source);
-  } catch (const toml::parse_error& e) {
-    b.error = at_line(source, e.source()) + ": " + std::string(e.description());
+  const platform::TomlParsed parsed = platform::parse_toml(text, source);
+  if (!parsed.ok) {
+    b.error = std::string(source) + ":" + std::to_string(parsed.line) + ": " + parsed.description;
     return b;
   }
+  const toml::table& doc = parsed.table;
   start_with(Bytes(file_size, 0));
   Places places(all().size());
   Texts texts(all().size());
@@ -337,13 +337,12 @@ Built with_changes(const Bytes& file, std::string_view source,
       return b;
     }
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      try {
-        const toml::table t = toml::parse("v = " + value);
-        value = t["v"].value_or(std::string());
-      } catch (const toml::parse_error& e) {
-        b.error = where + ": " + given(value, false) + ": " + std::string(e.description());
+      const platform::TomlParsed t = platform::parse_toml("v = " + value);
+      if (!t.ok) {
+        b.error = where + ": " + given(value, false) + ": " + t.description;
         return b;
       }
+      value = t.table["v"].value_or(std::string());
     }
     if (it->kind == Kind::list && it->mode == field::folder_active) {
       b.error = switch_folder(*it, value, where, texts, notes);

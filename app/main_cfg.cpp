@@ -6,7 +6,6 @@
 // 1 check: the file fails, diff: the files differ, 2 a usage error, a file that cannot be read or
 // written, a text or value that is refused, or a file whose data fail the checks (unless --accept).
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +30,8 @@
 #include "app/keys.h"
 #include "app/program.h"
 #include "console/command_line.h"
+#include "console/platform.h"
+#include "console/input_file.h"
 #include "console/safe_write.h"
 
 namespace {
@@ -109,56 +109,24 @@ int save(const std::string& name, const Bytes& file) {
 // form, and reading stops there rather than taking an endless input whole.
 constexpr std::size_t text_limit = 1024 * 1024;
 
-// At most text_limit bytes and one more from `fd`, so that a longer input shows as longer; an
-// empty optional when a read fails.
-std::optional<std::string> read_limited(int fd) {
-  std::string text;
-  char chunk[64 * 1024];
-  while (text.size() <= text_limit) {
-    const std::size_t want = std::min(sizeof chunk, text_limit + 1 - text.size());
-    const ssize_t n = ::read(fd, chunk, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-// The text of `name`, a regular file or - for the standard input (which may be a pipe); a folder,
-// FIFO or device given as the text is refused before anything is read from it.
+// The text of `name`, a regular file or - for the standard input (which may be a pipe), read as
+// every input is (console/input_file.h): a folder, FIFO or device given as the text is refused
+// before anything is read from it, and reading stops at text_limit.
 std::optional<std::string> read_text(const std::string& name) {
   const bool standard_input = name == "-";
-  const std::string shown = standard_input ? "the standard input" : name;
-  int fd = STDIN_FILENO;
-  if (!standard_input) {
-    fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      say("cannot read " + name + ": " + reason(errno));
-      return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      say("cannot read " + name + ": not a regular file; give a text file, or - for the standard input");
-      return std::nullopt;
-    }
-    // A regular file never blocks; the reads below wait as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  }
-  errno = 0;
-  std::optional<std::string> text = read_limited(fd);
-  const int error = errno;
-  if (!standard_input) ::close(fd);
-  if (!text) {
-    say("cannot read " + shown + ": " + reason(error));
+  const platform::Input in =
+      standard_input ? platform::read_input_fd(STDIN_FILENO, text_limit, platform::Beyond::refused,
+                                               "the standard input")
+                     : platform::read_input(name, text_limit);
+  if (in.longer) {
+    say(in.error + ", more than any text form; nothing written");
     return std::nullopt;
   }
-  if (text->size() > text_limit) {
-    say(shown + " holds more than 1 MiB, more than any text form; nothing written");
+  if (!in.error.empty()) {
+    say(in.error + (in.not_regular ? "; give a text file, or - for the standard input" : ""));
     return std::nullopt;
   }
-  return text;
+  return in.text;
 }
 
 int write_text(const std::string& out, const std::string& text) {
@@ -255,6 +223,7 @@ int set(const Options& o) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::open_standard_files();
   CLI::App app{"Shows, checks, compares, exports, imports and changes the 370-byte configuration "
                "files of k40eedi, with the editor's own checks and encoder.",
                "k40eedi-cfg"};

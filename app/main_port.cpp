@@ -21,6 +21,7 @@
 #include "app/series.h"
 #include "ports/gpio.h"
 #include "ports/parport.h"
+#include "console/platform.h"
 #include "console/stop.h"
 
 namespace {
@@ -180,6 +181,7 @@ int after_run(platform::FtdiPort* usb, int status) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::open_standard_files();
   platform::set_program_name(k40::port_program);
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   k40::PortOptions options;

@@ -45,6 +45,7 @@ struct Simulation {
   std::optional<sim::SignalTrigger> trigger;
   bool finished = false;
   bool failed = false;  // a file could not be written at the end: a file error
+  bool taken = false;   // the pager file's name holds another file than the one locked
 
   platform::Clock& clock() {
     return options.fast ? static_cast<platform::Clock&>(virtual_clock) : real_clock;
@@ -80,6 +81,7 @@ struct Simulation {
         std::fprintf(stderr, "k40eedi-sim: %s; the pager's memory of this run is lost.\n",
                      e.c_str());
         failed = true;
+        taken = pager_file.replaced();
       }
     }
   }
@@ -92,9 +94,13 @@ Simulation& simulation() {
 
 void finish_at_exit() { simulation().finish(); }
 
-bool finish_run() {
-  simulation().finish();
-  return !simulation().failed;
+// 0 when everything was kept; else a file error, or, when another program took the pager file's
+// name, the status of a pager not to be had.
+int finish_run() {
+  Simulation& s = simulation();
+  s.finish();
+  if (!s.failed) return 0;
+  return s.taken ? k40::batch_status::pager_failed : k40::batch_status::refused;
 }
 
 bool bench_used_up() { return simulation().bench.used_up(); }
@@ -122,6 +128,7 @@ constexpr char signal_at_variable[] = "K40EEDI_SIM_SIGNAL_AT";
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::open_standard_files();
   platform::set_program_name(sim::program);
   platform::ignore_broken_pipe();  // a reader of the output that goes away never stops a transfer
   Simulation& s = simulation();

@@ -42,16 +42,17 @@ int read_command_line(const Line& line, int argc, char* argv[], Options& options
 // else the program in the terminal with the program's own command line (argc, argv) and the file
 // of --load; once the terminal has closed, each failed transfer or save of the run is listed.
 // `finish` (may be null) runs once the program is done and the terminal closed, before a stop is
-// reported; it returns false when it could not keep what it had to, which turns an exit status
-// of 0 into a file error. `wrap` (may be empty) puts a front end of the adapter's own
-// around the terminal (the FT232H's sends what it holds before the screen is shown or a key read).
+// reported; it returns 0 when it kept what it had to, else the exit status that a 0 becomes (a
+// file error, or a pager that another program took). `wrap` (may be empty) puts a front end of
+// the adapter's own around the terminal (the FT232H's sends what it holds before the screen is
+// shown or a key read).
 using FrontendWrap = std::function<std::unique_ptr<platform::Frontend>(platform::Frontend&)>;
 inline int run_program(const char* program, const BatchOptions& batch, int argc, char* argv[],
-                       platform::PortBackend* port, platform::Clock* clock, bool (*finish)(),
+                       platform::PortBackend* port, platform::Clock* clock, int (*finish)(),
                        const FrontendWrap& wrap = {}) {
   const auto finished = [finish](int status) {
-    const bool kept = finish == nullptr || finish();
-    return !kept && status == 0 ? batch_status::refused : status;
+    const int lost = finish == nullptr ? 0 : finish();
+    return lost != 0 && status == 0 ? lost : status;
   };
   if (batch.batch()) {
     platform::install(nullptr, port, clock);

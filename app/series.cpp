@@ -16,8 +16,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +34,7 @@
 #include "app/keys.h"
 #include "app/serieslog.h"
 #include "app/stop.h"
+#include "console/input_file.h"
 #include "console/locked_file.h"
 #include "console/platform.h"
 #include "console/safe_write.h"
@@ -59,13 +58,22 @@ const char* const interrupt_reading =
 
 using serieslog::result_ok;
 
-std::optional<std::string> read_whole(const std::string& name) {
-  if (!platform::read_refusal(name).empty()) return std::nullopt;
-  std::ifstream f(name, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (f.bad()) return std::nullopt;
-  return s;
+// The most the list and the log of --resume may hold (the manual pages say so): some 100,000
+// rows of a few keys each. A longer file is refused before any of it is taken.
+constexpr std::size_t list_limit = 16 * 1024 * 1024;
+constexpr std::size_t log_limit = 16 * 1024 * 1024;
+
+// An input file as every input is read (console/input_file.h): at most `limit` bytes, a longer
+// file refused, or with Beyond::ignored read as its first `limit` bytes.
+struct Read {
+  std::optional<std::string> text;
+  std::string why;  // the refusal, when there is no text
+};
+Read read_capped(const std::string& name, std::size_t limit,
+                platform::Beyond beyond = platform::Beyond::refused) {
+  platform::Input in = platform::read_input(name, limit, beyond);
+  if (!in.error.empty()) return {std::nullopt, in.error};
+  return {std::move(in.text), {}};
 }
 
 std::string why_unreadable(const std::string& name) {
@@ -230,9 +238,10 @@ int take_log(const BatchOptions& o, const serieslog::Inputs& inputs, Series& s) 
       say(why_unreadable(o.log) + "; no pager was touched. Give the log of the series to resume");
       return batch_status::refused;
   }
-  const std::optional<std::string> text = read_whole(o.log);
+  const Read log_read = read_capped(o.log, log_limit);
+  const std::optional<std::string>& text = log_read.text;
   if (!text) {
-    say(why_unreadable(o.log) + "; no pager was touched. Give the log of the series to resume");
+    say(log_read.why + "; no pager was touched. Give the log of the series to resume");
     return batch_status::refused;
   }
   std::vector<serieslog::Row> rows;
@@ -543,18 +552,23 @@ int read_each_command(const BatchOptions& o) {
 }
 
 int write_each_command(const BatchOptions& o) {
-  const std::optional<std::string> template_bytes = read_whole(o.write_each);
+  // The template as the editor's load reads it, its first 370 bytes: what it holds after them
+  // is neither loaded nor hashed.
+  const Read template_read =
+      read_capped(o.write_each, static_cast<std::size_t>(layout::file_size), platform::Beyond::ignored);
+  const std::optional<std::string>& template_bytes = template_read.text;
   if (const int status = batch_steps::load_checked(o.write_each, o.accept); status >= 0)
     return status;
   if (!template_bytes) {
-    say(why_unreadable(o.write_each) + "; no pager was touched");
+    say(template_read.why + "; no pager was touched");
     return batch_status::refused;
   }
   const std::uint8_t speed = syncdelay;
   const Bytes base = textkeys::read_side();
-  const std::optional<std::string> list = read_whole(o.units);
+  const Read list_read = read_capped(o.units, list_limit);
+  const std::optional<std::string>& list = list_read.text;
   if (!list) {
-    say(why_unreadable(o.units) + "; no pager was touched. Give the list of the series");
+    say(list_read.why + "; no pager was touched. Give the list of the series");
     return batch_status::refused;
   }
   Series s;

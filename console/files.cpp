@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/input_file.h"
 #include "console/platform.h"
 #include "console/safe_write.h"
 
@@ -28,18 +29,11 @@ platform::FileOpenHook open_hook = nullptr;
 platform::SafeWrite saving;
 FileStream saving_stream;
 
-// A regular file for reading, opened without waiting on a FIFO or a device.
+// An input file for reading, opened as every input is (console/input_file.h).
 std::FILE* open_for_reading(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  std::string why;
+  const int fd = platform::open_input(name, why);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    errno = error;
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* f = ::fdopen(fd, "rb");
   if (f == nullptr) ::close(fd);
   return f;
@@ -63,6 +57,15 @@ FileStream* open_saving(const char* openmode) {
 }  // namespace
 
 void platform::set_file_open_hook(FileOpenHook hook) { open_hook = hook; }
+
+void platform::open_standard_files() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, as the ones below it are open.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
+}
 
 FileStream* file_open(const char* name, const char* openmode) {
   if (open_hook != nullptr) open_hook(name, openmode);

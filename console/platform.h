@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// Makes sure that descriptors 0, 1 and 2 are open, each one that is not on /dev/null: a program
+// started with one closed would otherwise give it to the first file it opens, and its messages
+// would go into that file (a trace, a save's temporary file). Every program's entry calls it
+// first, before anything opens a file.
+void open_standard_files();
+
 // The name that begins every message the running program prints ("k40eedi", "k40eedi-sim"). The
 // program's entry sets it first; "k40eedi" until then.
 void set_program_name(const char* name);

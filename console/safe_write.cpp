@@ -6,13 +6,17 @@
 // a sticky folder nobody else may remove or replace it while it is being written.
 #include "console/safe_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace platform {
@@ -153,16 +157,59 @@ Plan plan_save(const std::string& name) {
   return p;
 }
 
+constexpr int temp_random_chars = 10;
+// How long a temporary file that no process holds stays before a later save removes it.
+constexpr std::time_t stale_after_s = 10;
+
 std::string temp_suffix() {
   static std::random_device random;
   static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string s = ".tmp-k40-";
-  for (int i = 0; i < 10; ++i) s += digits[random() % (sizeof digits - 1)];
+  for (int i = 0; i < temp_random_chars; ++i) s += digits[random() % (sizeof digits - 1)];
   return s;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary file of a save of `base`: the name temp_suffix() gives it.
+bool is_temp_of(const std::string& base, const char* name) {
+  const std::string prefix = base + ".tmp-k40-";
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* rest = name + prefix.size();
+  if (std::strlen(rest) != temp_random_chars) return false;
+  for (; *rest != '\0'; ++rest)
+    if (!std::isdigit(static_cast<unsigned char>(*rest)) && !std::islower(static_cast<unsigned char>(*rest)))
+      return false;
+  return true;
+}
+
+// Removes the temporary files of saves of `base` in the folder `dir_fd` that a program killed
+// in the middle of its save left: the process's own regular files that no process holds (each
+// save holds its temporary file's lock while it has it) and that have not changed for
+// stale_after_s, which covers the moment between a save's making its file and locking it.
+void remove_stale_temps(int dir_fd, const std::string& base) {
+  const int fd = ::dup(dir_fd);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    if (!is_temp_of(base, e->d_name)) continue;
+    const int t = ::openat(dir_fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (t < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(t, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        now - held.st_mtime >= stale_after_s && ::flock(t, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir_fd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(held, named))
+      ::unlinkat(dir_fd, e->d_name, 0);
+    ::close(t);
+  }
+  ::closedir(d);
 }
 
 }  // namespace
@@ -181,19 +228,6 @@ const char* file_kind_text(FileKind kind) {
     case FileKind::socket: return "a socket";
     default: return "not a regular file";
   }
-}
-
-std::string read_refusal(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return "cannot read " + name + ": " + std::strerror(errno);
-  struct stat st {};
-  const int got = ::fstat(fd, &st);
-  ::close(fd);
-  if (got == 0 && !S_ISREG(st.st_mode)) {
-    const FileKind kind = kind_of(st.st_mode);
-    return name + " is " + file_kind_text(kind) + (kind == FileKind::other ? "" : ", not a regular file");
-  }
-  return {};
 }
 
 std::string link_refusal(const std::string& name) {
@@ -254,11 +288,14 @@ bool SafeWrite::open(const std::string& target) {
     ::umask(mask);
     mode_ = 0666 & ~mask;
   }
+  remove_stale_temps(dir_fd_, base_);
   for (int tries = 0; fd_ < 0; ++tries) {
     temp_ = base_ + temp_suffix();
     fd_ = ::openat(dir_fd_, temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0 && (errno != EEXIST || tries == 100)) return fail(errno);
   }
+  // Held while the save has it, so that a later save knows it from one a killed program left.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(errno);
   const std::string folder = folder_of(p.target);
   temp_path_ = folder == "." && p.target.find('/') == std::string::npos ? temp_ : folder + (folder == "/" ? "" : "/") + temp_;
   stream_ = ::fdopen(fd_, "w+b");

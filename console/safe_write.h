@@ -7,8 +7,10 @@
 // under a name of its own (O_EXCL, never through a link, mode 0600). Every write, the size check,
 // the copy of the old file's permissions and owner and the fsync go to that one open file;
 // commit() then renames it over the target, stores the folder, and checks that the target is the
-// file just written. A program killed at any point leaves the old file or the new one whole; a
-// temporary file left behind is never opened again, so it neither blocks nor changes a later save.
+// file just written. A program killed at any point leaves the old file or the new one whole. The
+// temporary file is locked (flock) while its save holds it; one that a killed program left is
+// removed by a later save of the same name once no process holds it, and never opened otherwise,
+// so it neither blocks nor changes that save.
 #pragma once
 
 #include <sys/types.h>
@@ -28,9 +30,6 @@ FileKind file_kind(const char* name);
 // "a folder", "a FIFO", "a device", "a socket", "not a regular file".
 const char* file_kind_text(FileKind kind);
 
-// Why `name` cannot be read as an input file, or empty when it can be opened as a regular file:
-// "NAME is a FIFO, not a regular file", "cannot read NAME: Permission denied".
-std::string read_refusal(const std::string& name);
 // Why a save to `name` would be refused before anything is written, or empty: an existing entry
 // that is not a regular file, a file or a folder that cannot be written, a missing folder, a
 // protected link.

@@ -71,6 +71,12 @@ std::string parse_wiring(std::string_view text, const std::string& source, Wirin
     if (const auto name = node.value_exact<std::string>()) {
       if (name->empty())
         return here + ": the line's name is empty; give the name the chip has for it";
+      // The chip is asked by a C string: a name with a NUL in it would find the line that its
+      // part before the NUL names.
+      for (const char c : *name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+          return here + ": the line's name " + wiring_file::in_quotes(*name) +
+                 " holds a control character; give the name the chip has for it";
       wire.name = *name;
     } else if (const auto offset = node.value_exact<std::int64_t>()) {
       if (*offset < 0 || *offset > 0xFFFF)

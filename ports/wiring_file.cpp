@@ -1,10 +1,10 @@
 // The wiring file's reader shared by the back ends (ports/wiring_file.h).
 #include "ports/wiring_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
+
+#include "console/input_file.h"
+#include "console/toml_parse.h"
 
 namespace wiring_file {
 
@@ -17,10 +17,25 @@ std::string line_at(const std::string& source, const toml::source_region& where)
 }  // namespace
 
 std::string in_quotes(std::string_view s) {
+  // A control character (a NUL among them) is shown as TOML writes it, so that the message
+  // neither ends at it nor hides it.
+  static constexpr char hex[] = "0123456789ABCDEF";
   std::string q;
   q.reserve(s.size() + 2);
   q += '"';
-  q += s;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += ch;
+    } else if (c < 0x20 || c == 0x7F) {
+      q += "\\u00";
+      q += hex[c >> 4];
+      q += hex[c & 15];
+    } else {
+      q += ch;
+    }
+  }
   q += '"';
   return q;
 }
@@ -32,12 +47,9 @@ std::string at_line(const std::string& source, const toml::node& node) {
 std::string parse(std::string_view text, const std::string& source, const Format& format,
                   const ReadPlace& read, std::array<bool, line_count>& inverted,
                   std::array<bool, line_count>& given) {
-  toml::table doc;
-  try {
-    doc = toml::parse(text, source);
-  } catch (const toml::parse_error& e) {
-    return line_at(source, e.source()) + ": " + std::string(e.description());
-  }
+  platform::TomlParsed parsed = platform::parse_toml(text, source);
+  if (!parsed.ok) return source + ":" + std::to_string(parsed.line) + ": " + parsed.description;
+  const toml::table& doc = parsed.table;
   for (const auto& [key, value] : doc) {
     bool known = false;
     for (const adapter::Line* l : adapter::lines) known = known || key == l->name;
@@ -86,12 +98,11 @@ std::string default_taken(const std::string& where, const adapter::Line& taker,
 }
 
 std::string read_text(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the wiring " + path + ": " + std::strerror(errno);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return "cannot read the wiring " + path + ": " + std::strerror(errno);
-  text = s.str();
+  platform::Input in = platform::read_input(path, text_limit, platform::Beyond::refused,
+                                            "the wiring " + path);
+  if (!in.error.empty())
+    return in.error + (in.longer ? ", more than any wiring file" : "");
+  text = std::move(in.text);
   return {};
 }
 

@@ -49,6 +49,10 @@ std::string default_taken(const std::string& where, const adapter::Line& taker,
                           const std::string& place, const adapter::Line& left_out,
                           const Format& format);
 
+// The most a wiring file may hold, as for the text form of a configuration: one is some hundreds
+// of bytes, so more is no wiring, and reading stops there rather than taking an endless input.
+inline constexpr std::size_t text_limit = 1024 * 1024;
+
 // The text of the file at `path` into `text`: an empty string, else the message.
 std::string read_text(const std::string& path, std::string& text);
 

@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   each target for SECONDS (default 60)
 #   scripts/fuzz.sh --runs N [TARGET...]    each target for N executions, from a fixed seed (CI)
 #
-# Targets: load, editor_keys, programmer_keys, cfg_file, cfg_text (default: all). Each starts from its seed corpus in
+# Targets: load, editor_keys, programmer_keys, cfg_file, cfg_text, series_log, toml_parse (default: all). Each starts from its seed corpus in
 # fuzz/corpus/TARGET; the inputs it finds go to build-fuzz/corpus/TARGET, a crash to
 # build-fuzz/crashes/ (copy such an input into fuzz/corpus/TARGET, where the test suite replays it,
 # and add a test that shows the fault). Exits with status 1 when a target crashed.
@@ -20,7 +20,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(load editor_keys programmer_keys cfg_file cfg_text series_log)
+((${#targets[@]})) || targets=(load editor_keys programmer_keys cfg_file cfg_text series_log toml_parse)
 
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
 build=$top/build-fuzz

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/input_file.h"
 #include "console/safe_write.h"
 
 namespace sim {
@@ -121,14 +122,12 @@ std::string read_memory(int fd, const std::string& path, PagerMemory& memory) {
            " bytes; a pager file has 370 bytes (the 256-byte EEPROM image, then decoder arrays "
            "1, 2 and 3 with one byte per bit). Give another file name to start from the "
            "factory content.";
+  const platform::Input in = platform::read_input_fd(fd, pager_memory_size, platform::Beyond::refused,
+                                                     "the pager file " + in_quotes(path));
+  if (!in.error.empty()) return in.error;
+  if (in.text.size() != pager_memory_size) return os_error("read", path, EIO);
   PagerMemory m{};
-  std::size_t got = 0;
-  while (got < m.size()) {
-    const ssize_t r = ::pread(fd, m.data() + got, m.size() - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return os_error("read", path, r < 0 ? errno : EIO);
-    got += static_cast<std::size_t>(r);
-  }
+  std::memcpy(m.data(), in.text.data(), m.size());
   for (std::size_t i = layout::file_array1; i < m.size(); ++i) {
     if (m[i] > 1) {
       const std::size_t n = (i - layout::file_array1) / layout::array_bits + 1;
@@ -165,15 +164,17 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
   created = false;
   in_use_ = false;
   path_ = path;
+  struct stat entry {};
+  link_ = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
   if (const std::string why = platform::link_refusal(path); !why.empty())
     return "cannot write the pager file " + in_quotes(path) + ": " + why;
   // A few rounds, for a name that another program replaces or creates between our steps.
   for (int round = 0; round < 20; ++round) {
-    // Without waiting: a FIFO at the name is refused below, never waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opened as every input is: a FIFO at the name is refused, never waited on.
+    std::string why;
+    const int fd = platform::open_input(path, why, "the pager file " + in_quotes(path));
     if (fd < 0) {
-      const int err = errno;
-      if (err != ENOENT) return os_error("read", path, err);
+      if (errno != ENOENT) return why;
       // A missing file is made with the factory content and locked before it takes the name; the
       // name is taken only if it is still free, so two programs never both make it.
       platform::SafeWrite w;
@@ -190,11 +191,10 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
       return {};
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
       const int err = errno;
       ::close(fd);
-      return S_ISREG(st.st_mode) || st.st_mode == 0 ? os_error("read", path, err)
-                                                    : "the pager file " + in_quotes(path) + " is not a regular file";
+      return os_error("read", path, err);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
@@ -221,6 +221,16 @@ std::string PagerFile::open(const std::string& path, const PagerMemory& factory,
 }
 
 std::string PagerFile::save(const PagerMemory& memory) {
+  replaced_ = false;
+  // The name must still lead to the file locked, and be a link only if it was one.
+  struct stat held {}, named {}, entry {};
+  if (fd_ >= 0 && ::fstat(fd_, &held) == 0 &&
+      (::lstat(path_.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode) != link_ ||
+       ::stat(path_.c_str(), &named) != 0 || !same_file(named, held))) {
+    replaced_ = true;
+    return "the pager file " + in_quotes(path_) +
+           " was replaced by another program during the run, so it is not saved over";
+  }
   platform::SafeWrite w;
   if (!w.open(path_)) return "cannot write the pager file " + in_quotes(path_) + ": " + w.why();
   // The new file is locked before it takes the name, the old one released only after.

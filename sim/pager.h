@@ -90,8 +90,13 @@ class PagerFile {
   std::string open(const std::string& path, const PagerMemory& factory, PagerMemory& memory,
                    bool& created);
   // Replaces the file with `memory`, whole or not at all, the new file locked in its turn.
-  // Returns an empty string on success, else a message naming the file and the reason.
+  // Returns an empty string on success, else a message naming the file and the reason. The save
+  // goes by name, so it is refused when the name no longer holds the file locked (another
+  // program replaced it, or put a link or a file of its own in its place): that file is not
+  // this run's to replace.
   std::string save(const PagerMemory& memory);
+  // Whether the last save was refused because the name holds another file.
+  bool replaced() const { return replaced_; }
   // Lets the file go: another program may take it from now on.
   void close();
   // Whether the last open failed because another program holds the file's lock.
@@ -101,6 +106,8 @@ class PagerFile {
   std::string path_;
   int fd_ = -1;  // the locked file
   bool in_use_ = false;
+  bool link_ = false;  // the name was a symbolic link when the file was opened
+  bool replaced_ = false;
 };
 
 // A pager file read (and, when missing, created) without keeping it: PagerFile::open, released

@@ -787,9 +787,9 @@ TEST_F(InPlace, ImportTakesTextOnlyFromAFileOrTheStandardInputAndAtMost1MiB) {
       {"an endless standard input", {"import", "-", "new.cfg"}, "cat /dev/zero", 2,
        "k40eedi-cfg: the standard input holds more than 1 MiB, more than any text form; nothing written\n"},
       {"a device", {"import", "/dev/zero", "new.cfg"}, "", 2,
-       "k40eedi-cfg: cannot read /dev/zero: not a regular file; give a text file, or - for the standard input\n"},
-      {"a FIFO", {"import", "fifo", "new.cfg"}, "", 2, "k40eedi-cfg: cannot read fifo: not a regular file"},
-      {"a folder", {"import", "folder", "new.cfg"}, "", 2, "k40eedi-cfg: cannot read folder: not a regular file"},
+       "k40eedi-cfg: /dev/zero is a device, not a regular file; give a text file, or - for the standard input\n"},
+      {"a FIFO", {"import", "fifo", "new.cfg"}, "", 2, "k40eedi-cfg: fifo is a FIFO, not a regular file"},
+      {"a folder", {"import", "folder", "new.cfg"}, "", 2, "k40eedi-cfg: folder is a folder, not a regular file"},
       {"a missing file", {"import", "missing.toml", "new.cfg"}, "", 2,
        "k40eedi-cfg: cannot read missing.toml: No such file or directory\n"},
   };

@@ -127,6 +127,16 @@ TEST(FtdiWiring, APartialFileKeepsTheDefaultForTheLinesItLeavesOut) {
   }
 }
 
+// A message is printed as a C string: a NUL in a pin's name would end it there and hide the rest.
+TEST(FtdiWiring, APinErrorShowsAControlCharacterInsteadOfEndingAtIt) {
+  const std::string text = "reset = { pin = \"AC0\" }\nSCL = { pin = \"AD4\\u0000x\" }\n";
+  ftdi::Wiring w;
+  const std::string e = ftdi::parse_wiring(text, "nul.toml", w);
+  EXPECT_EQ(e, "nul.toml:2: SCL: the FT232H has no pin \"AD4\\u0000x\"; its MPSSE pins are AD0-AD7 "
+               "and AC0-AC7");
+  EXPECT_EQ(e.find('\0'), std::string::npos);
+}
+
 TEST(FtdiWiring, RegistersAndPinsConvertBothWays) {
   const ftdi::Wiring wirings[] = {ftdi::default_wiring(), shuffled()};
   const std::uint8_t data_lines = adapter::lines_of(adapter::data_register);

@@ -133,4 +133,26 @@ TEST(GpioWiring, APartialFileKeepsTheDefaultForTheLinesItLeavesOut) {
   EXPECT_EQ(f.of(adapter::sda).offset, 5u);
 }
 
+// The chip is asked for a line by a C string, which ends at a NUL: "GPIO27\0" would find GPIO27.
+TEST(GpioWiring, ANameWithAControlCharacterIsRefusedAndShown) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\"GPIO27\\u0000\"", "\"GPIO27\\u0000\""},
+      {"\"GPIO\\u0000x\"", "\"GPIO\\u0000x\""},
+      {"\"GPIO\\t27\"", "\"GPIO\\u000927\""},
+  };
+  for (const auto& [value, shown] : cases) {
+    SCOPED_TRACE(value);
+    std::string text;
+    for (std::size_t i = 0; i < gpio::line_count; ++i) {
+      const std::string name = adapter::lines[i]->name;
+      text += name + " = { line = " + (name == "SCL" ? value : std::to_string(40 + i)) + " }\n";
+    }
+    gpio::Wiring w;
+    const std::string e = gpio::parse_wiring(text, "nul.toml", w);
+    EXPECT_EQ(e, "nul.toml:2: SCL: the line's name " + shown +
+                     " holds a control character; give the name the chip has for it");
+    EXPECT_EQ(e.find('\0'), std::string::npos);
+  }
+}
+
 }  // namespace

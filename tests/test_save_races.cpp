@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,6 +68,8 @@ const Bytes& new_bytes() {
   return b;
 }
 const Bytes victim(370, 0x5A);  // a file of the user's that no save names
+
+int status_of(pid_t pid);
 
 // Saves the new configuration as `name`; true when the save said it was saved.
 bool save_new(const std::string& name) {
@@ -198,6 +201,80 @@ TEST_F(InFolder, PlantedAndLeftoverTemporaryFilesAreNeverUsed) {
   EXPECT_EQ(read_bytes("VICTIM"), victim);
   EXPECT_TRUE(fs::is_symlink("CFG.tmp-k40"));
   EXPECT_EQ(read_bytes("CFG.tmp-k40-leftover"), Bytes(100, 1));
+}
+
+// The temporary files of saves of CFG: one a killed program left, one another program holds,
+// one just made (not locked yet, as in the moment between a save's making and locking it), and
+// one of another name. A later save removes only the first.
+TEST_F(InFolder, ALaterSaveRemovesTheTemporaryFilesThatNoProcessHolds) {
+  write_bytes("CFG", old_bytes());
+  const std::time_t hour_ago = std::time(nullptr) - 3600;
+  auto age = [&](const char* name) {
+    const struct timespec times[2] = {{hour_ago, 0}, {hour_ago, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name, times, 0), 0) << name;
+  };
+  // A save killed after it made its file: nothing of the program's runs after the kill.
+  std::fflush(nullptr);
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    platform::SafeWrite w;
+    if (!w.open("CFG")) ::_exit(1);
+    std::fputs("half", w.stream());
+    std::fflush(w.stream());
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().rfind("CFG.tmp-k40-", 0) == 0) left.push_back(e.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  age(left[0].c_str());
+  // Held by another program, which keeps its lock until told to go.
+  write_bytes("CFG.tmp-k40-heldbyoth1", Bytes(10, 2));
+  age("CFG.tmp-k40-heldbyoth1");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(go[1]);
+    const int fd = ::open("CFG.tmp-k40-heldbyoth1", O_RDWR);
+    char c;
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::read(go[0], &c, 1) < 0) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  // Wait until the holder has its lock.
+  for (int i = 0; i < 500; ++i) {
+    const int fd = ::open("CFG.tmp-k40-heldbyoth1", O_RDONLY);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    if (held) break;
+    ::usleep(10000);
+  }
+  write_bytes("CFG.tmp-k40-justmade00", Bytes(10, 3));
+  write_bytes("OUT.tmp-k40-othername0", Bytes(10, 4));
+  age("OUT.tmp-k40-othername0");
+
+  // While a save holds its temporary file, nobody else gets its lock.
+  static bool locked_while_held;
+  locked_while_held = false;
+  platform::set_save_step_hook([](SaveStep step, const char* temp, const char*) {
+    if (step != SaveStep::before_rename) return;
+    const int fd = ::open(temp, O_RDONLY);
+    locked_while_held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_TRUE(save_new("CFG"));
+  EXPECT_TRUE(locked_while_held);
+  EXPECT_EQ(read_bytes("CFG"), new_bytes());
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_EQ(read_bytes("CFG.tmp-k40-heldbyoth1"), Bytes(10, 2));
+  EXPECT_EQ(read_bytes("CFG.tmp-k40-justmade00"), Bytes(10, 3));
+  EXPECT_EQ(read_bytes("OUT.tmp-k40-othername0"), Bytes(10, 4));
+  ::close(go[1]);
+  EXPECT_EQ(status_of(holder), 0);
 }
 
 // In a sticky world-writable folder (/tmp) another user may neither replace the save's temporary
@@ -425,34 +502,120 @@ TEST_F(InFolder, APagerFileInUseIsRefusedAndStaysLockedAcrossItsSave) {
   EXPECT_EQ(m, changed);
 }
 
-TEST_F(InFolder, ASecondSimulatorOnAPagerInUseIsRefusedAtStart) {
-  const std::string simulator = K40_BINARY_DIR "/k40eedi-sim";
-  write_bytes("CFG", new_bytes());
-  // A write on the real clock lasts a second or more; the first progress line says the pager
-  // file is held by then.
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  std::fflush(nullptr);
-  const pid_t first = ::fork();
-  if (first == 0) {
-    ::dup2(err[1], 2);
-    ::close(err[0]);
-    ::execl(simulator.c_str(), simulator.c_str(), "--pager", "P", "--write", "CFG",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
+// The pager file's save at the end of a run goes by name: when the name no longer holds the file
+// the run locked, the file there is another program's, and it is not saved over.
+TEST_F(InFolder, APagerFileReplacedDuringTheRunIsNotSavedOver) {
+  struct Case {
+    const char* name;
+    std::function<void()> replace;
+    const char* holds;  // the file whose content must stay as the other program left it
+  };
+  const Case cases[] = {
+      {"replaced by a rename, as k40eedi-cfg set saves", [] {
+         write_bytes("NEW", old_bytes());
+         fs::rename("NEW", "P");
+       }, "P"},
+      {"swapped for a link to another file", [] {
+         write_bytes("OTHER", old_bytes());
+         fs::remove("P");
+         fs::create_symlink("OTHER", "P");
+       }, "OTHER"},
+      {"removed and made anew", [] {
+         fs::remove("P");
+         write_bytes("P", old_bytes());
+       }, "P"},
+  };
+  const sim::PagerMemory factory = sim::factory_content();
+  sim::PagerMemory changed = factory;
+  changed[0] ^= 0xFF;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"P", "OTHER"}) fs::remove(f);
+    sim::PagerFile file;
+    sim::PagerMemory m{};
+    bool created = false;
+    ASSERT_EQ(file.open("P", factory, m, created), "");
+    c.replace();
+    EXPECT_EQ(file.save(changed),
+              "the pager file 'P' was replaced by another program during the run, so it is not saved over");
+    EXPECT_TRUE(file.replaced());
+    EXPECT_EQ(read_bytes(c.holds), old_bytes());
   }
-  ::close(err[1]);
-  std::string said;
-  char c;
-  while (said.find("write: image") == std::string::npos && ::read(err[0], &c, 1) == 1) said += c;
-  ASSERT_NE(said.find("write: image"), std::string::npos) << said;
+  // Not replaced, the save goes on, and so does the next.
+  for (const char* f : {"P", "OTHER"}) fs::remove(f);
+  sim::PagerFile file;
+  sim::PagerMemory m{};
+  bool created = false;
+  ASSERT_EQ(file.open("P", factory, m, created), "");
+  ASSERT_EQ(file.save(changed), "");
+  EXPECT_FALSE(file.replaced());
+  ASSERT_EQ(file.save(factory), "");
+  EXPECT_EQ(read_bytes("P"), Bytes(factory.begin(), factory.end()));
+}
+
+// A simulator writing CFG to the pager file P on the real clock, where a write lasts a second or
+// more: started() returns once its first progress line says that it holds the file and writes.
+class WritingSimulator {
+ public:
+  bool started() {
+    const std::string simulator = K40_BINARY_DIR "/k40eedi-sim";
+    int err[2];
+    if (::pipe(err) != 0) return false;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(err[1], 2);
+      ::close(err[0]);
+      ::execl(simulator.c_str(), simulator.c_str(), "--pager", "P", "--write", "CFG",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(err[1]);
+    err_ = err[0];
+    char c;
+    while (said_.find("write: image") == std::string::npos && ::read(err_, &c, 1) == 1) said_ += c;
+    return said_.find("write: image") != std::string::npos;
+  }
+  // Its exit status, once it has ended; what it said is said() then.
+  int ended() {
+    char c;
+    while (::read(err_, &c, 1) == 1) said_ += c;
+    ::close(err_);
+    return status_of(pid_);
+  }
+  const std::string& said() const { return said_; }
+
+ private:
+  pid_t pid_ = -1;
+  int err_ = -1;
+  std::string said_;
+};
+
+// The same through the simulator: a run whose pager file is replaced while it writes ends with
+// status 1 and says the run's memory of the pager is lost; the file stays the other program's.
+TEST_F(InFolder, ASimulatorWhosePagerFileIsReplacedSaysItsMemoryIsLost) {
+  write_bytes("CFG", new_bytes());
+  WritingSimulator run;
+  ASSERT_TRUE(run.started()) << run.said();
+  write_bytes("NEW", old_bytes());
+  fs::rename("NEW", "P");
+  EXPECT_EQ(run.ended(), 1) << run.said();
+  EXPECT_NE(run.said().find("k40eedi-sim: the pager file 'P' was replaced by another program during "
+                            "the run, so it is not saved over; the pager's memory of this run is lost.\n"),
+            std::string::npos)
+      << run.said();
+  EXPECT_EQ(read_bytes("P"), old_bytes());
+}
+
+TEST_F(InFolder, ASecondSimulatorOnAPagerInUseIsRefusedAtStart) {
+  write_bytes("CFG", new_bytes());
+  WritingSimulator first;
+  ASSERT_TRUE(first.started()) << first.said();
   const rig::Outcome second = rig::run_program(dir, "k40eedi-sim", "--fast --pager P --write CFG");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "k40eedi-sim: the pager file 'P' is in use by another program (a k40eedi-sim "
                         "on the same pager); wait until it ends, or give another file\n");
-  while (::read(err[0], &c, 1) == 1) said += c;
-  ::close(err[0]);
-  EXPECT_EQ(status_of(first), 0) << said;
+  EXPECT_EQ(first.ended(), 0) << first.said();
   EXPECT_EQ(read_bytes("P"), new_bytes());
 }
 

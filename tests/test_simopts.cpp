@@ -574,7 +574,7 @@ TEST_F(SimBinary, UnusableFilesAreRefusedBeforeTheScreen) {
   const Case cases[] = {
       {"--fast --pager no-such-dir/p.bin", "cannot write the pager file 'no-such-dir/p.bin'"},
       {"--fast --trace no-such-dir/t.vcd 5001", "cannot write the trace file no-such-dir/t.vcd"},
-      {"--fast --pager . 5001", "'.' is not a regular file"},
+      {"--fast --pager . 5001", "'.' is a folder, not a regular file"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
