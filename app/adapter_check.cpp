@@ -149,7 +149,7 @@ class Run {
       only(*line, high);
       say("  " + std::string(line->name) + " at " + at(*line) + ": " + high_low(high) +
           " (rest " + high_low(!high) + "); a meter there shows " +
-          (high ? std::string(c_.high) : std::string("0 V")));
+          (high ? c_.high : std::string("0 V")));
       if (!next()) throw Failed{"standard input ended before the outputs were walked"};
       all_at_rest();
     }

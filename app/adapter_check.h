@@ -32,7 +32,7 @@ struct AdapterCheck {
   // Where a line is on the connector the user wires: "DB-25 pin 2", "AC0", "header pin 11 (GPIO
   // 17)", with a word when an inverting buffer sits between.
   std::function<std::string(const adapter::Line&)> place;
-  const char* high = "about 5 V";     // what a meter shows for a high output at the connector
+  std::string high = "about 5 V";     // what a meter shows for a high output at the connector
   std::vector<AccessFinding> access;  // the back end's access checks
   unsigned step_ms = 0;               // 0: each output and the live inputs wait for Enter
 };

@@ -17,6 +17,7 @@ struct PortOptions : platform::Invocation {
   std::string port;         // the port to use by its name; empty: the default port
   std::string wiring;       // the FT232H's or GPIO chip's wiring file; empty: the default
   bool list_ports = false;  // list the ports found and end
+  bool port_words = false;  // print --port's completion words and end (not in --help)
 };
 
 // The command line with k40eedi's options, bound to `options`: parse() fills them in, and it

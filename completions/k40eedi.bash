@@ -1,7 +1,8 @@
 # Bash completion for k40eedi, k40eedi-sim and k40eedi-cfg, installed under each program's name.
 #
 # What can be completed is read from the program being completed at the time of completion: the
-# options, the Program speeds and the faults from its --help, k40eedi-cfg's commands from its
+# options, the Program speeds and the faults from its --help, the --port words of the back ends
+# it was built with from its hidden option --port-words, k40eedi-cfg's commands from its
 # --help and their options from each command's --help, and the keys of `k40eedi-cfg set` from
 # `k40eedi-cfg show` of the file being set (of a file with the editor's defaults when that one
 # cannot be shown). So the completion never lists an option, speed or key the program lacks.
@@ -87,8 +88,8 @@ _k40eedi_value() {  # _k40eedi_value HELP OPTION WORD
   case $2 in
     --speed) _k40eedi_reply "$3" "$(_k40eedi_speeds <<<"$1")" ;;
     --fault) _k40eedi_reply "$3" "$(_k40eedi_faults <<<"$1")" ;;
-    # The parallel ports there are, and the two other kinds of adapter by name (ftdi, gpio).
-    --port) _k40eedi_reply "$3" "$(cd /dev 2>/dev/null && compgen -G 'parport*'; echo ftdi; echo gpio)" ;;
+    # The words of the program's back ends: the parallel ports there are, ftdi, gpio.
+    --port) _k40eedi_reply "$3" "$("${COMP_WORDS[0]}" --port-words 2>/dev/null)" ;;
     *)
       if [[ $name == *FILE* || $name == TEXT || $name == *.csv ]]; then
         _k40eedi_files "$3"

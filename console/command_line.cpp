@@ -57,7 +57,8 @@ bool is_help_or_version(const CLI::App& app, const CLI::Option* option) {
 std::string usage_text(const CLI::App& app, const std::string& head, const std::string& tail) {
   std::vector<std::string> items, last;
   for (const CLI::Option* option : app.get_options()) {
-    if (option->get_positional()) continue;
+    // A hidden option (of no group) is for the programs' own helpers, such as the completion.
+    if (option->get_positional() || option->get_group().empty()) continue;
     std::string item = "[" + usage_name(*option);
     if (takes_value(*option)) item += " " + option->get_type_name();
     item += "]";

@@ -83,6 +83,8 @@ class ScriptedKeys : public Frontend {
   bool key_ready() override { return !typeahead.empty(); }
 };
 
+class Clock;
+
 // What lies behind the three parallel-port registers.
 class PortBackend {
  public:
@@ -99,6 +101,36 @@ class PortBackend {
   // Runs `routine(context)`, a driver routine in which no input steers a line, as one batch
   // (port_batched in console/console.h). A back end that writes at once just runs it.
   virtual void batch(void (*routine)(void*), void* context) { routine(context); }
+  // The clock of the delays where the back end times them itself (an FT232H's device time);
+  // null where the host's clock does.
+  virtual Clock* own_clock() { return nullptr; }
+  // Empty while the adapter answers; once it has stopped answering (unplugged), the line that
+  // says so, for the end of the run.
+  virtual std::string gone_message() const { return {}; }
+};
+
+// The front end `inner` with the port's queue sent (PortBackend::flush) before each key wait and
+// each showing of the screen: the lines never wait in a queue while the program waits for the
+// user.
+class FlushingFrontend : public Frontend {
+ public:
+  FlushingFrontend(Frontend& inner, PortBackend& port) : inner_(inner), port_(port) {}
+  std::uint16_t read_key() override {
+    port_.flush();
+    return inner_.read_key();
+  }
+  bool key_ready() override {
+    port_.flush();
+    return inner_.key_ready();
+  }
+  void present() override {
+    port_.flush();
+    inner_.present();
+  }
+
+ private:
+  Frontend& inner_;
+  PortBackend& port_;
 };
 
 // Time for the delays and the simulated chips, in nanoseconds.

@@ -171,8 +171,7 @@ class Ft232h : public FtdiPort {
       }
       ftdi_tcioflush(ctx_);
       queue_.clear();
-      data_ = adapter::rest_of(adapter::data_register);
-      control_ = adapter::rest_of(adapter::control_register);
+      latch_rest();
       sent_ = {};
       queue_levels(true);
       flush();
@@ -203,9 +202,8 @@ class Ft232h : public FtdiPort {
     // Undivided 60 MHz clock, no adaptive or three-phase clocking, no loopback: the state the
     // device's own timing will build on.
     queue_ = {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE, LOOPBACK_END, TCK_DIVISOR, tck_divisor, 0x00};
-    data_ = adapter::rest_of(adapter::data_register);
-    control_ = adapter::rest_of(adapter::control_register);
-    const ftdi::BusLevels rest = ftdi::output_levels(wiring_, data_, control_);
+    latch_rest();
+    const ftdi::BusLevels rest = ftdi::output_levels(wiring_, data, control);
     const unsigned char undriven[] = {SET_BITS_LOW, rest.ad, 0x00, SET_BITS_HIGH, rest.ac, 0x00};
     queue_.insert(queue_.end(), undriven, undriven + sizeof undriven);
     queue_levels(true);
@@ -215,12 +213,7 @@ class Ft232h : public FtdiPort {
                  : std::string();
   }
 
-  std::uint8_t in(std::uint16_t reg) override {
-    switch (reg) {
-      case adapter::data_register: return data_;
-      case adapter::control_register: return control_;
-      default: break;
-    }
+  std::uint8_t read_status() override {
     if (mode_ == Mode::recording) {
       queue_.push_back(GET_BITS_LOW);
       ++answers_;
@@ -243,13 +236,8 @@ class Ft232h : public FtdiPort {
   // The change is queued, and its time on the device returned: the waits that follow are queued
   // after it in the same stream, so that the device times them from the change itself. With
   // nothing queued the device may have run out of work, and its time is then the host's.
-  std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == adapter::data_register)
-      data_ = value;
-    else if (reg == adapter::control_register)
-      control_ = value;
-    else
-      return device_;
+  std::uint64_t follow(std::uint16_t reg, std::uint8_t) override {
+    if (reg != adapter::data_register && reg != adapter::control_register) return device_;
     if (queue_.empty()) device_ = std::max(device_, idle_now());
     queue_levels(false);
     note_step();
@@ -324,7 +312,7 @@ class Ft232h : public FtdiPort {
       return;
     }
     flush();
-    const Start start{pace_state(), device_, data_, control_, sent_, sent_valid_};
+    const Start start{pace_state(), device_, data, control, sent_, sent_valid_};
     struct Back {
       Ft232h& port;
       ~Back() {
@@ -366,7 +354,7 @@ class Ft232h : public FtdiPort {
   // Queues "set data bits" for each bus whose levels differ from those last queued (both when
   // `always`).
   void queue_levels(bool always) {
-    const ftdi::BusLevels l = ftdi::output_levels(wiring_, data_, control_);
+    const ftdi::BusLevels l = ftdi::output_levels(wiring_, data, control);
     if (always || !sent_valid_ || l.ad != sent_.ad) {
       const unsigned char c[] = {SET_BITS_LOW, l.ad, pins_.ad};
       queue_.insert(queue_.end(), c, c + sizeof c);
@@ -412,8 +400,8 @@ class Ft232h : public FtdiPort {
   void restore(const Start& start) {
     set_pace_state(start.pace);
     device_ = start.device;
-    data_ = start.data;
-    control_ = start.control;
+    data = start.data;
+    control = start.control;
     sent_ = start.sent;
     sent_valid_ = start.sent_valid;
   }
@@ -432,7 +420,7 @@ class Ft232h : public FtdiPort {
   void note_step() {
     if (mode_ != Mode::recording) return;
     const adapter::Line& pulse = adapter::mhz_enable;
-    const std::uint8_t reg = pulse.reg == adapter::data_register ? data_ : control_;
+    const std::uint8_t reg = pulse.reg == adapter::data_register ? data : control;
     if ((reg & pulse.mask()) != (adapter::rest_of(pulse.reg) & pulse.mask())) return;
     steps_.push_back({queue_.size(), answers_, device_});
   }
@@ -507,7 +495,6 @@ class Ft232h : public FtdiPort {
   RealClock host_;
   std::uint64_t device_ = 0;  // the device time at the end of what is queued and sent, in ns
   std::vector<unsigned char> queue_;
-  std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
   ftdi::BusLevels sent_;                 // the levels last queued
   bool sent_valid_ = false;
   bool gone_ = false;
@@ -619,6 +606,8 @@ std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wi
   if (error = port->start(); !error.empty()) return nullptr;
   return port;
 }
+
+std::string FtdiPort::gone_message() const { return gone() ? ftdi_gone_message() : std::string(); }
 
 std::string ftdi_gone_message() {
   return "the FT232H adapter went away during a transfer (unplugged?); the pager may hold part "

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ports/ftdi_wiring.h"
+#include "console/latch.h"
 #include "console/platform.h"
 
 namespace platform {
@@ -41,12 +42,15 @@ std::string find_ftdi_devices(std::vector<FtdiDeviceInfo>& devices);
 // One line each, as --list-ports shows them: ftdi:SERIAL, the description, VID:PID.
 std::string describe_ftdi_devices(const std::vector<FtdiDeviceInfo>& devices);
 
-class FtdiPort : public PortBackend, public Clock {
+class FtdiPort : public LatchedPort, public Clock {
  public:
   ~FtdiPort() override = default;
   // True once the adapter stopped answering (unplugged): from then on the lines read as a pager
   // that does not answer, and nothing is sent.
   virtual bool gone() const = 0;
+  // The back end is the clock of the delays: the device time queued so far.
+  Clock* own_clock() override { return this; }
+  std::string gone_message() const override;
 };
 
 // Opens the device that `name` picks (is_ftdi_port) with `wiring`, sets it up with the lines at
@@ -57,28 +61,5 @@ std::unique_ptr<FtdiPort> open_ftdi_port(const std::string& name, const ftdi::Wi
 
 // The line for a program whose adapter went away.
 std::string ftdi_gone_message();
-
-// The front end `inner` with the port's queue sent before each key wait and each showing of the
-// screen: the lines never wait in the queue while the program waits for the user.
-class FlushingFrontend : public Frontend {
- public:
-  FlushingFrontend(Frontend& inner, FtdiPort& port) : inner_(inner), port_(port) {}
-  std::uint16_t read_key() override {
-    port_.flush();
-    return inner_.read_key();
-  }
-  bool key_ready() override {
-    port_.flush();
-    return inner_.key_ready();
-  }
-  void present() override {
-    port_.flush();
-    inner_.present();
-  }
-
- private:
-  Frontend& inner_;
-  FtdiPort& port_;
-};
 
 }  // namespace platform

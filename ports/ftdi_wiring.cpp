@@ -10,11 +10,7 @@ namespace ftdi {
 
 namespace {
 
-constexpr std::size_t index_of(const adapter::Line& line) {
-  for (std::size_t i = 0; i < line_count; ++i)
-    if (adapter::lines[i] == &line) return i;
-  return line_count;
-}
+using wiring_file::index_of;
 
 constexpr Pin ad(std::uint8_t bit) { return {Bus::ad, bit}; }
 constexpr Pin ac(std::uint8_t bit) { return {Bus::ac, bit}; }
@@ -112,16 +108,20 @@ std::string read_wiring(const std::string& path, Wiring& wiring) {
   return parse_wiring(text, path, wiring);
 }
 
+namespace {
+
+// The bus byte of `levels` that holds `pin`.
+std::uint8_t& bus_of(BusLevels& levels, Pin pin) {
+  return pin.bus == Bus::ad ? levels.ad : levels.ac;
+}
+
+}  // namespace
+
 BusLevels output_levels(const Wiring& wiring, std::uint8_t data, std::uint8_t control) {
   BusLevels b;
-  for (std::size_t i = 0; i < line_count; ++i) {
-    const adapter::Line& line = *adapter::lines[i];
-    if (line.direction != adapter::Direction::out) continue;
-    const std::uint8_t reg = line.reg == adapter::control_register ? control : data;
-    const Wire& w = wiring.wire[i];
-    if (adapter::level_in(line, reg) != w.inverted)
-      (w.pin.bus == Bus::ad ? b.ad : b.ac) |= w.pin.mask();
-  }
+  wiring_file::pins_high(wiring, adapter::Direction::out, {data, control, 0}, [&](std::size_t i) {
+    bus_of(b, wiring.wire[i].pin) |= wiring.wire[i].pin.mask();
+  });
   return b;
 }
 
@@ -129,41 +129,26 @@ BusLevels output_pins(const Wiring& wiring) {
   BusLevels b;
   for (std::size_t i = 0; i < line_count; ++i)
     if (adapter::lines[i]->direction == adapter::Direction::out)
-      (wiring.wire[i].pin.bus == Bus::ad ? b.ad : b.ac) |= wiring.wire[i].pin.mask();
+      bus_of(b, wiring.wire[i].pin) |= wiring.wire[i].pin.mask();
   return b;
 }
 
 std::uint8_t status_of(const Wiring& wiring, std::uint8_t ad) {
-  std::uint8_t s = 0;
-  for (std::size_t i = 0; i < line_count; ++i) {
-    const adapter::Line& line = *adapter::lines[i];
-    if (line.direction != adapter::Direction::in) continue;
-    const Wire& w = wiring.wire[i];
-    s |= adapter::bit_for(line, ((ad & w.pin.mask()) != 0) != w.inverted);
-  }
-  return s;
+  return wiring_file::register_of(wiring, adapter::status_register, [&](std::size_t i) {
+    return (ad & wiring.wire[i].pin.mask()) != 0;
+  });
 }
 
 std::uint8_t register_of(const Wiring& wiring, std::uint16_t reg, BusLevels levels) {
-  std::uint8_t r = 0;
-  for (std::size_t i = 0; i < line_count; ++i) {
-    const adapter::Line& line = *adapter::lines[i];
-    if (line.direction != adapter::Direction::out || line.reg != reg) continue;
-    const Wire& w = wiring.wire[i];
-    const std::uint8_t bus = w.pin.bus == Bus::ad ? levels.ad : levels.ac;
-    r |= adapter::bit_for(line, ((bus & w.pin.mask()) != 0) != w.inverted);
-  }
-  return r;
+  return wiring_file::register_of(wiring, reg, [&](std::size_t i) {
+    return (bus_of(levels, wiring.wire[i].pin) & wiring.wire[i].pin.mask()) != 0;
+  });
 }
 
 std::uint8_t input_levels(const Wiring& wiring, std::uint8_t status) {
   std::uint8_t ad = 0;
-  for (std::size_t i = 0; i < line_count; ++i) {
-    const adapter::Line& line = *adapter::lines[i];
-    if (line.direction != adapter::Direction::in) continue;
-    const Wire& w = wiring.wire[i];
-    if (adapter::level_in(line, status) != w.inverted) ad |= w.pin.mask();
-  }
+  wiring_file::pins_high(wiring, adapter::Direction::in, {0, 0, status},
+                         [&](std::size_t i) { ad |= wiring.wire[i].pin.mask(); });
   return ad;
 }
 

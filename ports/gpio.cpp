@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/adapter_lines.h"
+#include "console/latch.h"
 #include "ports/gpiod_chip.h"
 
 namespace platform {
@@ -51,7 +52,7 @@ struct Request {
   }
 };
 
-class GpioPort : public PortBackend {
+class GpioPort : public LatchedPort {
  public:
   GpioPort(std::unique_ptr<gpiod::Chip> chip, const gpio::Wiring& wiring)
       : chip_(std::move(chip)), wiring_(wiring) {}
@@ -59,8 +60,7 @@ class GpioPort : public PortBackend {
   // The requests go before the chip closes, the outputs' first.
   ~GpioPort() override {
     if (requested_) {
-      data_ = adapter::rest_of(adapter::data_register);
-      control_ = adapter::rest_of(adapter::control_register);
+      latch_rest();
       set_outputs();
       for (Request* r : {&outputs_, &pulled_up_, &plain_}) r->lines.reset();
     }
@@ -117,17 +117,11 @@ class GpioPort : public PortBackend {
     if (!pulled_up_.make(*chip_, gpiod::Setting::input_pull_up, nullptr))
       return refused(pulled_up_);
     if (!plain_.make(*chip_, gpiod::Setting::input, nullptr)) return refused(plain_);
-    data_ = adapter::rest_of(adapter::data_register);
-    control_ = adapter::rest_of(adapter::control_register);
+    latch_rest();
     return {};
   }
 
-  std::uint8_t in(std::uint16_t reg) override {
-    switch (reg) {
-      case adapter::data_register: return data_;
-      case adapter::control_register: return control_;
-      default: break;
-    }
+  std::uint8_t read_status() override {
     std::uint8_t s = 0;
     for (Request* r : {&pulled_up_, &plain_}) {
       if (r->size() == 0) continue;
@@ -140,14 +134,8 @@ class GpioPort : public PortBackend {
   }
 
   // The clock is read once the set has returned, when the lines have their new levels.
-  std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == adapter::data_register)
-      data_ = value;
-    else if (reg == adapter::control_register)
-      control_ = value;
-    else
-      return clock().now();
-    set_outputs();
+  std::uint64_t follow(std::uint16_t reg, std::uint8_t) override {
+    if (reg == adapter::data_register || reg == adapter::control_register) set_outputs();
     return clock().now();
   }
 
@@ -156,7 +144,7 @@ class GpioPort : public PortBackend {
   void set_outputs() {
     std::array<int, gpio::line_count> values{};
     for (unsigned k = 0; k < outputs_.size(); ++k)
-      values[k] = gpio::output_level(wiring_, outputs_.index[k], data_, control_);
+      values[k] = gpio::output_level(wiring_, outputs_.index[k], data, control);
     outputs_.lines->set(values.data());
   }
 
@@ -191,7 +179,6 @@ class GpioPort : public PortBackend {
   gpio::Wiring wiring_;
   Request outputs_, pulled_up_, plain_;
   bool requested_ = false;  // the outputs are the program's
-  std::uint8_t data_ = 0, control_ = 0;  // the registers as the drivers wrote them
 };
 
 // The message for a chip `name` that gpiod::Chip::open did not open, from errno.

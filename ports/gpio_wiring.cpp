@@ -10,11 +10,7 @@ namespace gpio {
 
 namespace {
 
-constexpr std::size_t index_of(const adapter::Line& line) {
-  for (std::size_t i = 0; i < line_count; ++i)
-    if (adapter::lines[i] == &line) return i;
-  return line_count;
-}
+using wiring_file::index_of;
 
 // The header's pins by GPIO number (0-27), from the Raspberry Pi's pinout.
 constexpr int header_pins[] = {27, 28, 3,  5,  7,  29, 31, 26, 24, 21, 19, 23, 32, 33,
@@ -140,13 +136,12 @@ std::string same_line_advice(const Wiring& wiring, std::size_t a, std::size_t b)
 
 bool output_level(const Wiring& wiring, std::size_t index, std::uint8_t data,
                   std::uint8_t control) {
-  const adapter::Line& line = *adapter::lines[index];
-  const std::uint8_t reg = line.reg == adapter::control_register ? control : data;
-  return adapter::level_in(line, reg) != wiring.wire[index].inverted;
+  const bool in_control = adapter::lines[index]->reg == adapter::control_register;
+  return wiring_file::pin_level(wiring, index, in_control ? control : data);
 }
 
 std::uint8_t register_bit(const Wiring& wiring, std::size_t index, bool level) {
-  return adapter::bit_for(*adapter::lines[index], level != wiring.wire[index].inverted);
+  return wiring_file::register_bit(wiring, index, level);
 }
 
 }  // namespace gpio

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "console/adapter_lines.h"
+#include "console/latch.h"
 #include "ports/ieee1284_lines.h"
 
 namespace platform {
@@ -32,47 +33,36 @@ namespace {
 constexpr char parport_devices[] = "/dev/parport";  // ppdev's devices, one for each port
 constexpr char access_group_default[] = "lp";       // their group on Debian
 
-class ParallelPort : public PortBackend {
+class ParallelPort : public LatchedPort {
  public:
   explicit ParallelPort(parport* port) : port_(port) {
-    ieee1284_write_data(port_, lines::data_lines_of(data_));
-    ieee1284_write_control(port_, lines::control_lines_of(control_));
+    // The BIOS's start value: nInit high, SelectIn active.
+    control = lines::control_ninit | lines::control_nselectin;
+    ieee1284_write_data(port_, lines::data_lines_of(data));
+    ieee1284_write_control(port_, lines::control_lines_of(control));
   }
   ~ParallelPort() override {
     ieee1284_release(port_);
     ieee1284_close(port_);
   }
 
-  // The data and control latches cannot be read back reliably, so the last written bytes are
-  // kept here.
-  std::uint8_t in(std::uint16_t reg) override {
-    switch (reg) {
-      case adapter::data_register: return data_;
-      case adapter::status_register: {
-        const int s = ieee1284_read_status(port_);
-        return s < 0 ? 0 : lines::status_register_of(static_cast<std::uint8_t>(s));
-      }
-      default: return control_;
-    }
+ protected:
+  std::uint8_t read_status() override {
+    const int s = ieee1284_read_status(port_);
+    return s < 0 ? 0 : lines::status_register_of(static_cast<std::uint8_t>(s));
   }
 
   // The clock is read once the write has returned, when the pins have their new levels.
-  std::uint64_t out(std::uint16_t reg, std::uint8_t value) override {
-    if (reg == adapter::data_register) {
-      data_ = value;
-      ieee1284_write_data(port_, lines::data_lines_of(value));
-    } else if (reg == adapter::control_register) {
-      control_ = value;
-      ieee1284_write_control(port_, lines::control_lines_of(value));
-    }
+  std::uint64_t follow(std::uint16_t reg, std::uint8_t) override {
+    if (reg == adapter::data_register)
+      ieee1284_write_data(port_, lines::data_lines_of(data));
+    else if (reg == adapter::control_register)
+      ieee1284_write_control(port_, lines::control_lines_of(control));
     return clock().now();
   }
 
  private:
   parport* port_;
-  std::uint8_t data_ = 0x00;
-  // The BIOS's start value: nInit high, SelectIn active.
-  std::uint8_t control_ = lines::control_ninit | lines::control_nselectin;
 };
 
 std::string device_of(const parport* port) { return port->filename; }
@@ -134,14 +124,12 @@ std::string find_ports(parport_list& list, std::vector<parport*>& kept,
     kept.push_back(p);
     ports.push_back({p->name, p->base_addr, p->filename});
   }
-  if (ports.empty()) {
-    ieee1284_free_ports(&list);
-    return "no parallel port found; connect the programming adapter to a parallel port and "
-           "load the kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated "
-           "pager)";
-  }
   return {};
 }
+
+constexpr char none_found[] =
+    "no parallel port found; connect the programming adapter to a parallel port and load the "
+    "kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated pager)";
 
 }  // namespace
 
@@ -182,6 +170,11 @@ std::unique_ptr<PortBackend> open_parallel_port(const std::string& name, std::st
   std::vector<parport*> kept;
   std::vector<ParallelPortInfo> found;
   if (error = find_ports(list, kept, found); !error.empty()) return nullptr;
+  if (found.empty()) {
+    ieee1284_free_ports(&list);
+    error = none_found;
+    return nullptr;
+  }
   int index = default_parallel_port(found);
   if (!name.empty()) {
     index = -1;

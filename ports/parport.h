@@ -16,8 +16,8 @@ struct ParallelPortInfo {
   std::string device;      // its device file (/dev/parport0); empty where it has none
 };
 
-// The ports that libieee1284 finds, in its order. Returns an empty string on success, else a
-// message for the user: also when there is no port at all.
+// The ports that the kernel lists among those libieee1284 finds, in its order. Returns an empty
+// string, or the message when libieee1284 could not look; an empty list is no error.
 std::string find_parallel_ports(std::vector<ParallelPortInfo>& ports);
 
 // The port used when none is named: the one at 0x378 where there is one, else the first listed.

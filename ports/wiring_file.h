@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@
 namespace wiring_file {
 
 inline constexpr std::size_t line_count = std::size(adapter::lines);
+
+// The place of `line` in adapter::lines, the index of its wire in a back end's wiring.
+constexpr std::size_t index_of(const adapter::Line& line) {
+  for (std::size_t i = 0; i < line_count; ++i)
+    if (adapter::lines[i] == &line) return i;
+  return line_count;
+}
 
 // What the back end reads of one line: its place from `value`, the node of the format's key.
 // `where` is the line's place in the file ("wiring.toml:3"), `here` begins a message about the
@@ -58,5 +66,49 @@ std::string read_text(const std::string& path, std::string& text);
 
 // "wiring.toml:3", the place of `node` in the messages.
 std::string at_line(const std::string& source, const toml::node& node);
+
+// The pin layer of these back ends, between the register bytes the drivers use and the levels of
+// the pins the wiring puts the lines on, through an inverting buffer where a line's wire says
+// `inverted`. `Wiring` is a back end's wiring, whose wire[i] is the line adapter::lines[i].
+
+// The register bytes as the drivers see them.
+struct Registers {
+  std::uint8_t data = 0, control = 0, status = 0;
+  std::uint8_t of(std::uint16_t reg) const {
+    return reg == adapter::data_register ? data : reg == adapter::control_register ? control
+                                                                                   : status;
+  }
+};
+
+// The level of the pin of line `index` for `register_byte`, a byte of the line's register.
+template <typename Wiring>
+bool pin_level(const Wiring& wiring, std::size_t index, std::uint8_t register_byte) {
+  return adapter::level_in(*adapter::lines[index], register_byte) != wiring.wire[index].inverted;
+}
+
+// The bit of its register that line `index` stands for with its pin at the level `high`.
+template <typename Wiring>
+std::uint8_t register_bit(const Wiring& wiring, std::size_t index, bool high) {
+  return adapter::bit_for(*adapter::lines[index], high != wiring.wire[index].inverted);
+}
+
+// Calls high_pin(index) for each line of `direction` whose pin is high for the bytes `r`.
+template <typename Wiring, typename HighPin>
+void pins_high(const Wiring& wiring, adapter::Direction direction, const Registers& r,
+               HighPin high_pin) {
+  for (std::size_t i = 0; i < line_count; ++i)
+    if (adapter::lines[i]->direction == direction &&
+        pin_level(wiring, i, r.of(adapter::lines[i]->reg)))
+      high_pin(i);
+}
+
+// The byte of register `reg` whose lines' pins are at the levels high(index) gives.
+template <typename Wiring, typename High>
+std::uint8_t register_of(const Wiring& wiring, std::uint16_t reg, High high) {
+  std::uint8_t b = 0;
+  for (std::size_t i = 0; i < line_count; ++i)
+    if (adapter::lines[i]->reg == reg) b |= register_bit(wiring, i, high(i));
+  return b;
+}
 
 }  // namespace wiring_file

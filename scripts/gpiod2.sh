@@ -86,7 +86,7 @@ export PKG_CONFIG_PATH="$pc_dir"
 say "libgpiod $(pkg-config --modversion libgpiod) in $root"
 
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$out/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$out/configure.log" 2>&1 ||
+cmake -S "$top" -B "$out/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DK40_GPIO=ON >"$out/configure.log" 2>&1 ||
   { cat "$out/configure.log"; exit 1; }
 grep -F "libgpiod 2." "$out/configure.log" >&2
 cmake --build "$out/build" -j "$jobs" --target k40eedi k40eedi-sim test_gpio_wiring \

@@ -17,24 +17,13 @@ std::uint8_t Adapter::status() {
 
 std::uint8_t Adapter::in(std::uint16_t port) {
   if (bench != nullptr) bench->at(now(), 0);
-  switch (port) {
-    case adapter::data_register: return data;
-    case adapter::status_register: return status();
-    case adapter::control_register: return control;
-    default: return 0xFF;
-  }
+  return LatchedPort::in(port);
 }
 
-std::uint64_t Adapter::out(std::uint16_t port, std::uint8_t value) {
+std::uint64_t Adapter::follow(std::uint16_t port, std::uint8_t changed) {
   const std::uint64_t t = now();
-  if (bench != nullptr)
-    bench->at(t, port == adapter::data_register ? static_cast<std::uint8_t>(value ^ data) : 0);
-  if (port == adapter::data_register)
-    data = value;
-  else if (port == adapter::control_register)
-    control = value;
-  else
-    return t;
+  if (bench != nullptr) bench->at(t, port == adapter::data_register ? changed : 0);
+  if (port != adapter::data_register && port != adapter::control_register) return t;
   for (Chip* c : chips) c->lines(t, data, control);
   if (watcher != nullptr) watcher->sample(t, data, control, status());
   return t;

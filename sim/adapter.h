@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
+#include "console/latch.h"
 #include "console/platform.h"
 
 namespace sim {
@@ -50,20 +51,22 @@ class BenchHook {
   virtual void at(std::uint64_t t, std::uint8_t data_changes) = 0;
 };
 
-class Adapter : public platform::PortBackend {
+// The registers are the latch's (data, control); the status register is what the chips drive.
+class Adapter : public platform::LatchedPort {
  public:
   bool power = true;             // pin 12: the pager's supply
   bool sda_open = false;         // pin 10 reads its pull-up whatever drives the bus
   std::vector<Chip*> chips;      // the simulated pager
   Watcher* watcher = nullptr;
   BenchHook* bench = nullptr;
-  std::uint8_t data = 0;         // the data register's latch
-  std::uint8_t control = 0;      // the control register's latch
 
   std::uint8_t in(std::uint16_t port) override;
-  // The chips see the new levels at the time of the write, which it returns.
-  std::uint64_t out(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t status();
+
+ protected:
+  std::uint8_t read_status() override { return status(); }
+  // The chips see the new levels at the time of the write, which it returns.
+  std::uint64_t follow(std::uint16_t port, std::uint8_t changed) override;
 
  private:
   std::uint64_t now() { return platform::clock().now(); }

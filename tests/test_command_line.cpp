@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/port_options.h"
+#include "ports/backends.h"
 #include "console/command_line.h"
 #include "sim/options.h"
 
@@ -150,9 +151,13 @@ TEST(CommandLine, TheHelpTextBeginsWithTheUsageAndFitsATerminal) {
     for (const std::string& row : lines_of(help)) EXPECT_LE(row.size(), 80u) << row;
   }
   const std::string help = port_line->help();
-  for (const char* word :
-       {"--port NAME", "--wiring FILE", "ftdi:SERIAL", "--list-ports", "--help", "--version", "0x378"})
-    EXPECT_NE(help.find(word), std::string::npos) << word;
+  std::vector<std::string> words = {"--port NAME", "--wiring FILE", "--list-ports", "--help",
+                                    "--version"};
+  // Every --port value of each back end of the build, and the default's address where it has it.
+  for (const ports::Backend* b : ports::backends())
+    for (const std::string& form : b->forms) words.push_back(form);
+  if (ports::all_backends().front().ops != nullptr) words.push_back("0x378");
+  for (const std::string& word : words) EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 TEST(CommandLine, AUsageErrorSaysWhatAndWhereToLook) {

@@ -58,8 +58,16 @@ check '--verify|--version' k40eedi-sim --ve
 check '' k40eedi --fa  # the simulator's options are not the real port's
 check '--speed' k40eedi-sim --sp
 check '--port' k40eedi --p
-check 'ftdi' k40eedi --port f
-check 'gpio' k40eedi --port g
+# The --port words of the build's back ends (K40_E2E_BACKENDS; all three where unset), and none of
+# a back end it left out.
+backends=${K40_E2E_BACKENDS-parport ftdi gpio}
+for word in ftdi gpio; do
+  if [[ " $backends " == *" $word "* ]]; then
+    check "$word" k40eedi --port "${word:0:1}"
+  else
+    check '' k40eedi --port "${word:0:1}"
+  fi
+done
 check '--fault|--fast|--force' k40eedi-sim --f
 check '--fast' k40eedi-sim --pager P1.CFG --fas
 # The values of the options: speeds (quoted, in any case the program takes), faults, files.

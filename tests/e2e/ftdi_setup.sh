@@ -43,9 +43,11 @@ missing=$(comm -23 used provided)
 run K40_FTDI_DEVICES="K40A0001 K40B0002=0403:6010" -- --list-ports
 expect 0 "ftdi:K40A0001  0403:6014  Single RS232-HS
 ftdi:K40B0002  0403:6010  Dual RS232-HS" ""
-run K40_STANDIN_PORTS=parport0=0x378 -- --list-ports
-expect 0 "parport0  base 0x378    /dev/parport0  (the default)
+if has_backend parport; then
+  run K40_STANDIN_PORTS=parport0=0x378 -- --list-ports
+  expect 0 "parport0  base 0x378    /dev/parport0  (the default)
 ftdi:K40A0001  0403:6014  Single RS232-HS" ""
+fi
 run K40_FTDI_REFUSE=permission -- --list-ports
 expect 0 "ftdi:0403:6014  0403:6014  (no access: it needs the udev rule and the group plugdev)" ""
 run K40_FTDI_DEVICES= -- --list-ports
@@ -101,8 +103,10 @@ s/{ pin = "AC1" }/{ pin = "AC1", invert = true }/|:4: clock: unknown key "invert
 TABLE
 run -- --port ftdi --wiring missing.toml 5001
 expect 2 "" "k40eedi: cannot read the wiring missing.toml: No such file or directory"
-run -- --wiring wiring.toml 5001
-expect 2 "" "k40eedi: --wiring is the wiring of an FT232H or a GPIO chip; use it with --port ftdi or --port gpio"
+if has_backend parport && has_backend gpio; then
+  run -- --wiring wiring.toml 5001
+  expect 2 "" "k40eedi: --wiring is the wiring of an FT232H or a GPIO chip; use it with --port ftdi or --port gpio"
+fi
 
 # A wiring of its own on both sides (SCL and SDA swapped, p16 through an inverting buffer) and an
 # FT2232H that hands its answers over one byte at a time: the same pager as the simulator's.

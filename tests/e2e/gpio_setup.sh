@@ -55,9 +55,13 @@ expect 0 "gpio:gpiochip0  pinctrl-bcm2711       58 lines (the GPIO header: --por
 gpio:gpiochip1  raspberrypi-exp-gpio  8 lines" ""
 advice="install the udev rule 60-k40eedi-gpio.rules (the package and cmake --install put it in \
 place), add yourself to the group gpio and log in again"
-run K40_STANDIN_PORTS=parport0=0x378 K40_GPIO_REFUSE=permission -- --list-ports
-expect 0 "parport0  base 0x378    /dev/parport0  (the default)" \
-  "k40eedi: cannot look at the GPIO chips: no permission; $advice"
+if has_backend parport; then
+  run K40_STANDIN_PORTS=parport0=0x378 K40_GPIO_REFUSE=permission -- --list-ports
+  expect 0 "parport0  base 0x378    /dev/parport0  (the default)" \
+    "k40eedi: cannot look at the GPIO chips: no permission; $advice"
+fi
+run K40_GPIO_REFUSE=permission -- --list-ports
+expect 1 "" "k40eedi: cannot look at the GPIO chips: no permission; $advice"
 run K40_GPIO_CHIPS= -- --list-ports
 [ "$status" = 1 ] && [[ "$err" == "k40eedi: no port found: "* ]] || fail "no port: $status $err"
 

@@ -67,7 +67,15 @@ wait_exit() {
 standin="$build/libieee1284-standin.so"
 ftdi_standin="$build/libftdi1-standin.so"
 gpio_standin="$build/libgpiod-standin.so"
-preload="LD_PRELOAD='$standin $ftdi_standin $gpio_standin'"
+# The back ends of the build (K40_E2E_BACKENDS, from CMakeLists.txt; all three where unset), each
+# with its stand-in.
+backends=${K40_E2E_BACKENDS-parport ftdi gpio}
+has_backend() { [[ " $backends " == *" $1 "* ]]; }
+preloaded=""
+has_backend parport && preloaded+=" $standin"
+has_backend ftdi && preloaded+=" $ftdi_standin"
+has_backend gpio && preloaded+=" $gpio_standin"
+preload="LD_PRELOAD='${preloaded# }'"
 asan_order="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 on_standin="$preload K40_FTDI_DEVICES= K40_GPIO_CHIPS= K40_STANDIN_LOG='$work/calls.log'"
 on_standin+=" $asan_order"

@@ -105,9 +105,13 @@ run K40_STANDIN_PORTS= -- --list-ports
 guesses="0x378=0x378:/dev/port 0x278=0x278:/dev/port 0x3bc=0x3bc:/dev/port"
 missing="k40eedi: no parallel port found; connect the programming adapter to a parallel port and \
 load the kernel modules parport_pc and ppdev (or use k40eedi-sim, the simulated pager)"
-no_port="k40eedi: no port found: no parallel port (the kernel modules parport_pc and ppdev give \
-one its device), no FT232H on the USB and no GPIO chip; connect the programming adapter (or use \
-k40eedi-sim, the simulated pager)"
+# (each other back end of the build is named in the list of what was not found)
+none="no parallel port (the kernel modules parport_pc and ppdev give one its device)"
+has_backend ftdi && has_backend gpio && none+=", no FT232H on the USB and no GPIO chip"
+has_backend ftdi && ! has_backend gpio && none+=" and no FT232H on the USB"
+! has_backend ftdi && has_backend gpio && none+=" and no GPIO chip"
+no_port="k40eedi: no port found: $none; connect the programming adapter (or use k40eedi-sim, the \
+simulated pager)"
 for args in "--list-ports" "" "5001" "--port 0x378"; do
   # shellcheck disable=SC2086
   run K40_STANDIN_PORTS="$guesses" -- $args
@@ -123,9 +127,8 @@ expect 1 "" "k40eedi: no parallel port named 0x378; the ports found: parport1 \
 
 # A word that names no kind of port is a usage error that names the kinds (status 2, nothing
 # opened); a parallel port's name that is not there stays a missing port (status 1, above).
-kinds="--port takes a parallel port (parport0, parport1, ... or /dev/parport0, ...), an FT232H \
-(ftdi, ftdi:SERIAL, ftdi:VID:PID) or a GPIO chip (gpio, gpio:CHIP); k40eedi --list-ports lists \
-those found"
+kinds="--port takes the parallel port (parport0, parport1, ...), the FT232H (ftdi, ftdi:SERIAL, \
+ftdi:VID:PID) or the GPIO (gpio, gpio:CHIP); k40eedi --list-ports lists those found"
 while IFS='|' read -r word hint; do
   run -- --port "$word"
   expect 2 "" "k40eedi: no kind of port is called '$word'$hint; $kinds"
