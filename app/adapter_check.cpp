@@ -106,7 +106,7 @@ class Run {
       if (f.problem)
         fail(f.what + "; " + f.fix);
       else
-        say("  note: " + f.what + "; " + f.fix);
+        say("  note: " + f.what + (f.fix.empty() ? "" : "; " + f.fix));
     }
   }
 

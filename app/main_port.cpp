@@ -83,8 +83,9 @@ std::string no_kind_of_port(const std::string& port) {
 
 // The adapter check's view of the port: its row's access findings (as notes where the port
 // opened: it can be had) and the places of the lines on its connector.
-k40::AdapterCheck adapter_check(const ports::Backend& row, const k40::PortOptions& options,
-                                const k40::BatchOptions& batch, bool opened) {
+k40::AdapterCheck adapter_check(const ports::Backend& row, const platform::PortBackend& port,
+                                const k40::PortOptions& options, const k40::BatchOptions& batch,
+                                bool opened) {
   k40::AdapterCheck check;
   check.program = k40::port_program;
   check.adapter = options.port.empty() ? std::string(row.name) : options.port;
@@ -92,6 +93,8 @@ k40::AdapterCheck adapter_check(const ports::Backend& row, const k40::PortOption
   if (row.ops == nullptr) return check;
   for (const ports::Finding& f : row.ops->check_access())
     check.access.push_back({f.what, f.fix, !opened && !f.note});
+  if (const std::string note = port.setup_note(); !note.empty())
+    check.access.push_back({note, "", false});
   const ports::Places places = row.ops->places(options.wiring);
   check.high = places.high;
   check.place = [places](const adapter::Line& line) {
@@ -182,7 +185,7 @@ int main(int argc, char* argv[]) {
   if (batch.check_adapter) {
     platform::catch_crash_signals();
     platform::install(nullptr, port.get(), &clock);
-    return after_run(*port, k40::check_adapter(adapter_check(*row, options, batch, true), stdout,
+    return after_run(*port, k40::check_adapter(adapter_check(*row, *port, options, batch, true), stdout,
                                                stdin));
   }
   // A crash brings the lines to rest in a batch command too, as under the editor's terminal.

@@ -48,6 +48,14 @@ check 1 "K40_STANDIN_FAULTS='no-power sda-open'" --step-ms 5
 [[ "$(tail -n 1 err)" == "k40eedi: adapter check failed: SDA out low, SDA in reads high: SDA in ("* ]] ||
   fail "an open SDA in: $(cat err)"
 
+# An FT232H whose latency timer keeps another value than the program sets: a note, no failure.
+if [ "${K40_E2E_BACKEND:-parport}" = ftdi ]; then
+  check 0 "K40_STANDIN_FAULTS=no-power K40_FTDI_LATENCY=16" --step-ms 5
+  grep -qxF "  note: the FT232H's latency timer reads 16 ms, not the 1 ms the program set, so each \
+transfer waits 16 ms; plug the adapter in again, or check that no other driver (ftdi_sio) holds it" out ||
+    fail "the latency timer: $(cat out)"
+fi
+
 # Without --step-ms each output and the live inputs wait for Enter.
 printf '\n%.0s' $(seq 10) >enter
 input=enter check 0 "K40_STANDIN_FAULTS=no-power"
