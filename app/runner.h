@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/backup.h"
 #include "app/batch.h"
 #include "app/outcomes.h"
 #include "app/program.h"
@@ -54,6 +55,8 @@ inline int run_program(const char* program, const BatchOptions& batch, int argc,
     const int lost = finish == nullptr ? 0 : finish();
     return lost != 0 && status == 0 ? lost : status;
   };
+  // What each write replaces is kept, in batch commands and under the screen alike.
+  const BackupsInstalled backups(batch, program);
   if (batch.batch()) {
     platform::install(nullptr, port, clock);
     return finished(run_batch(batch, program));
@@ -74,6 +77,7 @@ inline int run_program(const char* program, const BatchOptions& batch, int argc,
     ending.status = 1;
   }
   platform::install(nullptr, port, clock);
+  backups.tell_failures(program);
   const int status = finished(ending.status);
   // What the screen showed of the transfers and saves that failed, and of one that a stop cut
   // off before the user had seen it.
