@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 readme="$(cd "$(dirname "$0")/../.." && pwd)/README.md"
 bin="$work/bin"
 scratch="$work/scratch"
-mkdir "$bin" "$scratch"
+mkdir "$bin" "$scratch" "$work/home"
 ln -s "$build/k40eedi-sim" "$build/k40eedi-cfg" "$bin/"
 # The pager never leaves the stand-in's adapter, so a series is ended as a technician ends it:
 # Ctrl-C (here the stand-in's SIGINT at the first page of the first pager), after which the
@@ -32,7 +32,9 @@ for block in $blocks; do
   grep -qE '(^|[;&|(] *)k40eedi(-sim|-cfg)? ' "$block" || continue
   ran=$((ran + 1))
   set +e
-  (cd "$scratch" && PATH="$bin:$PATH" bash -e -o pipefail "$block") </dev/null >"$work/out" 2>"$work/err"
+  # A home of its own: the backups of every write go under it, never into the user's.
+  (cd "$scratch" && HOME="$work/home" PATH="$bin:$PATH" env -u XDG_STATE_HOME \
+    bash -e -o pipefail "$block") </dev/null >"$work/out" 2>"$work/err"
   status=$?
   set -e
   want=0
