@@ -38,7 +38,15 @@ struct BatchOptions {
   // --check-adapter (app/adapter_check.h), each step on a timer of step_ms where not 0. Not a
   // batch command: the program runs the check itself, on its adapter with no pager.
   bool check_adapter = false;
-  unsigned step_ms = 0;
+  std::string step_ms;  // as given; step_milliseconds() reads it
+  // --step-ms as a number, 1-60000; 0 where it is not given or is no such number.
+  unsigned step_milliseconds() const {
+    if (step_ms.empty() || step_ms.size() > 5 ||
+        step_ms.find_first_not_of("0123456789") != std::string::npos)
+      return 0;
+    const unsigned long n = std::stoul(step_ms);
+    return n <= 60000 ? static_cast<unsigned>(n) : 0;
+  }
   bool batch() const {
     return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty() ||
            !read_each.empty() || !restore.empty();
@@ -54,7 +62,7 @@ inline constexpr int refused = 2;       // a usage or file error, data refused, 
 
 // Adds the options above to a program's command line (console/command_line.h), bound to
 // `options`, with the exit statuses (app/exit_status.h) in the help text's footer.
-void add_batch_options(CLI::App& app, BatchOptions& options);
+void add_batch_options(platform::CommandLine& line, BatchOptions& options);
 
 // Whether the options go together, given the program's own arguments (the array programmer's
 // "5001" takes none of them). Returns an empty string, else what is wrong.

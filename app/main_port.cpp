@@ -89,7 +89,7 @@ k40::AdapterCheck adapter_check(const ports::Backend& row, const platform::PortB
   k40::AdapterCheck check;
   check.program = k40::port_program;
   check.adapter = options.port.empty() ? std::string(row.name) : options.port;
-  check.step_ms = batch.step_ms;
+  check.step_ms = batch.step_milliseconds();
   if (row.ops == nullptr) return check;
   for (const ports::Finding& f : row.ops->check_access())
     check.access.push_back({f.what, f.fix, !opened && !f.note});

@@ -151,7 +151,7 @@ int main(int argc, char* argv[]) {
     check.program = sim::program;
     check.adapter = "the simulated adapter";
     check.place = k40::db25_place;
-    check.step_ms = batch.step_ms;
+    check.step_ms = batch.step_milliseconds();
     return k40::check_adapter(check, stdout, stdin);
   }
   // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal,
