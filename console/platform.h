@@ -107,6 +107,9 @@ class PortBackend {
   // Empty while the adapter answers; once it has stopped answering (unplugged), the line that
   // says so, for the end of the run.
   virtual std::string gone_message() const { return {}; }
+  // What the adapter's set-up found worth knowing but not in the way (an FT232H whose latency
+  // timer did not take the program's setting), for the adapter check; empty for nothing.
+  virtual std::string setup_note() const { return {}; }
 };
 
 // The front end `inner` with the port's queue sent (PortBackend::flush) before each key wait and

@@ -181,12 +181,26 @@ class Ft232h : public FtdiPort, private BatchSide {
     ftdi_free(ctx_);
   }
 
+  // The latency timer read back: a device (or a driver in between) that keeps another one sends
+  // every partly filled answer that much later, and each transfer waits for it.
+  bool latency_read_back() {
+    unsigned char kept = 0;
+    if (ftdi_get_latency_timer(ctx_, &kept) < 0) return false;
+    if (kept != latency_ms)
+      note_ = "the FT232H's latency timer reads " + std::to_string(kept) + " ms, not the " +
+              std::to_string(latency_ms) + " ms the program set, so each transfer waits " +
+              std::to_string(kept) + " ms; plug the adapter in again, or check that no other "
+              "driver (ftdi_sio) holds it";
+    return true;
+  }
+  std::string setup_note() const override { return note_; }
+
   // Sets the engine up with every line at rest, the outputs' levels given while every pin is
   // still an input. An empty string, else the message.
   std::string start() {
     ctx_->usb_read_timeout = usb_timeout_ms;
     ctx_->usb_write_timeout = usb_timeout_ms;
-    if (ftdi_set_latency_timer(ctx_, latency_ms) < 0 ||
+    if (ftdi_set_latency_timer(ctx_, latency_ms) < 0 || !latency_read_back() ||
         ftdi_set_bitmode(ctx_, 0x00, BITMODE_RESET) < 0 ||
         ftdi_set_bitmode(ctx_, 0x00, BITMODE_MPSSE) < 0 || ftdi_tcioflush(ctx_) < 0)
       return std::string("cannot set up the FT232H's MPSSE engine: ") +
@@ -502,6 +516,7 @@ class Ft232h : public FtdiPort, private BatchSide {
   ftdi::BusLevels sent_;                 // the levels last queued
   bool sent_valid_ = false;
   bool gone_ = false;
+  std::string note_;  // what the set-up found worth telling the adapter check
   Mode mode_ = Mode::live;
   std::uint64_t idle_ = 0;
   std::size_t answers_ = 0;             // reads recorded, or replayed, in the batch

@@ -11,7 +11,7 @@ std::uint8_t Adapter::status() {
     pin11 = c->pin11(t) && pin11;
   }
   return static_cast<std::uint8_t>(adapter::bit_for(adapter::power, power) |
-                                   adapter::bit_for(adapter::sda_in, pin10) |
+                                   adapter::bit_for(adapter::sda_in, pin10 || sda_open) |
                                    adapter::bit_for(adapter::decoder_data, pin11));
 }
 

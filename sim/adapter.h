@@ -61,6 +61,7 @@ class BenchHook {
 class Adapter : public platform::LatchedPort {
  public:
   bool power = true;             // pin 12: the pager's supply
+  bool sda_open = false;         // pin 10 reads its pull-up whatever drives the bus
   std::vector<Chip*> chips;      // the simulated pager
   Watcher* watcher = nullptr;
   BenchHook* bench = nullptr;

@@ -92,6 +92,42 @@ TEST(FtdiWiring, AFileIsTakenAsWritten) {
   EXPECT_EQ(l.ac, 0xBF);  // SCL, SDA, data_enable, write_data, mhz_enable, p09 and p16
 }
 
+// A file of a few lines changes only those; the others keep their default pins, which no line of
+// the file may take.
+TEST(FtdiWiring, APartialFileKeepsTheDefaultForTheLinesItLeavesOut) {
+  ftdi::Wiring w;
+  ASSERT_EQ(ftdi::parse_wiring("SCL = { pin = \"AD4\" }\np16 = { pin = \"AC7\", inverted = true }\n",
+                               "two.toml", w),
+            "");
+  const ftdi::Wiring d = ftdi::default_wiring();
+  for (std::size_t i = 0; i < ftdi::line_count; ++i) {
+    if (adapter::lines[i] == &adapter::p16) continue;
+    EXPECT_EQ(w.wire[i].pin, d.wire[i].pin) << adapter::lines[i]->name;
+    EXPECT_FALSE(w.wire[i].inverted) << adapter::lines[i]->name;
+  }
+  EXPECT_EQ(ftdi::pin_name(w.of(adapter::p16).pin), "AC7");
+  EXPECT_TRUE(w.of(adapter::p16).inverted);
+
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"a default's pin taken names the default to move", "reset = { pin = \"AD7\" }\n",
+       "f.toml:1: reset takes AD7, where power is by default; give power a pin of its own "
+       "(power = { pin = ... })"},
+      {"the empty file is the default", "", ""},
+      {"two named lines on one pin", "SCL = { pin = \"AC7\" }\nSDA = { pin = \"AC7\" }\n",
+       "f.toml:2: AC7 is named twice, for SCL and SDA; give each line a pin of its own"},
+      {"a moved line frees its default pin for another",
+       "SCL = { pin = \"AC7\" }\nSDA = { pin = \"AD4\" }\nSDA_in = { pin = \"AD5\" }\n", ""},
+  };
+  for (const auto& c : cases) {
+    ftdi::Wiring f;
+    EXPECT_EQ(ftdi::parse_wiring(c.text, "f.toml", f), c.message) << c.name;
+  }
+}
+
 // A message is printed as a C string: a NUL in a pin's name would end it there and hide the rest.
 TEST(FtdiWiring, APinErrorShowsAControlCharacterInsteadOfEndingAtIt) {
   const std::string text = "reset = { pin = \"AC0\" }\nSCL = { pin = \"AD4\\u0000x\" }\n";

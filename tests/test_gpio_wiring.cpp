@@ -127,6 +127,40 @@ TEST(GpioWiring, AFileTakesOffsetsAndNames) {
   EXPECT_EQ(w.wire[1].name, before.wire[1].name);
 }
 
+// A file of a few lines changes only those; the others keep their default offsets, which no
+// offset of the file may take (a name is checked on the chip, tests/e2e/gpio_setup.sh).
+TEST(GpioWiring, APartialFileKeepsTheDefaultForTheLinesItLeavesOut) {
+  gpio::Wiring w;
+  ASSERT_EQ(gpio::parse_wiring("p16 = { line = 4, inverted = true }\nSCL = { line = \"PIN3\" }\n",
+                               "two.toml", w),
+            "");
+  const gpio::Wiring d = gpio::default_wiring();
+  for (std::size_t i = 0; i < gpio::line_count; ++i) {
+    const adapter::Line& line = *adapter::lines[i];
+    if (&line == &adapter::p16 || &line == &adapter::scl) continue;
+    EXPECT_EQ(w.wire[i].offset, d.wire[i].offset) << line.name;
+    EXPECT_TRUE(w.wire[i].by_default) << line.name;
+  }
+  EXPECT_EQ(w.of(adapter::p16).offset, 4u);
+  EXPECT_TRUE(w.of(adapter::p16).inverted);
+  EXPECT_FALSE(w.of(adapter::p16).by_default);
+  EXPECT_EQ(w.of(adapter::scl).name, "PIN3");
+  EXPECT_EQ(gpio::defaulted_lines(w),
+            "reset, SDA, clock, data_enable, write_data, mhz_enable, p09, SDA_in, decoder_data and "
+            "power");
+  EXPECT_EQ(gpio::same_line_advice(w, 1, 11),
+            "power is there by default: give power a line of its own in the wiring file");
+  EXPECT_EQ(gpio::same_line_advice(w, 1, 8), "give each its own");
+
+  gpio::Wiring f;
+  EXPECT_EQ(gpio::parse_wiring("SDA = { line = 5 }\n", "f.toml", f),
+            "f.toml:1: SDA takes the GPIO line 5, where SDA_in is by default; give SDA_in a line of "
+            "its own (SDA_in = { line = ... })");
+  // A line moved away frees its default offset for another.
+  EXPECT_EQ(gpio::parse_wiring("SDA = { line = 5 }\nSDA_in = { line = 4 }\n", "f.toml", f), "");
+  EXPECT_EQ(f.of(adapter::sda).offset, 5u);
+}
+
 // The chip is asked for a line by a C string, which ends at a NUL: "GPIO27\0" would find GPIO27.
 TEST(GpioWiring, ANameWithAControlCharacterIsRefusedAndShown) {
   const std::pair<std::string, std::string> cases[] = {

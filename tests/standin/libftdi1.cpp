@@ -23,6 +23,7 @@
 //   K40_FTDI_UNPLUG_AFTER the device is unplugged once it has taken this many bytes of commands:
 //                         from then on every transfer fails
 //   K40_FTDI_SHORT_READS  "1": a read returns nothing every other time and at most one byte
+//   K40_FTDI_LATENCY      a latency timer in ms that the device keeps whatever is set
 //   K40_FTDI_WIRING       the adapter's wiring, a file as k40eedi --wiring takes it
 //   K40_FTDI_STATS        a file that gets, when the device is closed, its transfers (the
 //                         writes), the bytes of commands, the reads, the device time from the
@@ -455,6 +456,7 @@ struct Machine {
   long long taken = 0;
   bool unplugged = false;
   bool short_reads = false;
+  unsigned kept_latency_ms = 0;  // K40_FTDI_LATENCY: a latency timer that no setting changes
   bool nothing_this_time = false;
 
   Machine() {
@@ -475,6 +477,8 @@ struct Machine {
     }
     if (const std::string n = env("K40_FTDI_UNPLUG_AFTER"); !n.empty()) unplug_after = std::stoll(n);
     short_reads = env("K40_FTDI_SHORT_READS") == "1";
+    if (const std::string n = env("K40_FTDI_LATENCY"); !n.empty())
+      kept_latency_ms = static_cast<unsigned>(std::stoul(n));
   }
   // A program that ends with the device open (a signal, std::exit) still keeps the pager.
   ~Machine() {
@@ -617,7 +621,16 @@ int ftdi_set_latency_timer(ftdi_context* ftdi, unsigned char latency) {
   if (engine_of(ftdi, "set_latency_timer") == nullptr) return fail(ftdi, -3, "USB device unavailable");
   if (machine().unplugged) return fail(ftdi, -1, "unable to set latency timer");
   log("latency " + std::to_string(latency));
-  machine().engine->latency_ns = latency * 1000000ULL;
+  // A device that keeps its own timer (K40_FTDI_LATENCY) whatever is set.
+  const unsigned kept = machine().kept_latency_ms;
+  machine().engine->latency_ns = (kept != 0 ? kept : latency) * 1000000ULL;
+  return 0;
+}
+
+int ftdi_get_latency_timer(ftdi_context* ftdi, unsigned char* latency) {
+  if (engine_of(ftdi, "get_latency_timer") == nullptr) return fail(ftdi, -3, "USB device unavailable");
+  if (machine().unplugged) return fail(ftdi, -1, "reading latency timer failed");
+  *latency = static_cast<unsigned char>(machine().engine->latency_ns / 1000000ULL);
   return 0;
 }
 
