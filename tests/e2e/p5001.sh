@@ -20,16 +20,12 @@ keys F1
 wait_for "Verifying...ok!"
 keys Right  # only brings back the menu line
 wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 [ "$(stat -c %s "$work/pager.bin")" = 370 ] || fail "the pager file is not 370 bytes after the run"
 [ "$(od -An -v -tx1 "$work/pager.bin")" != "$factory" ] || fail "the pager file did not change"
 
 # A second run on the same pager file reads back what the first one wrote; its lines are traced.
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin --trace trace.vcd 5001"
 wait_for "Array 1: $zeros"
 keys F2
@@ -50,8 +46,7 @@ grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no header"
   fail "the violations file beside the trace does not report 0 violations"
 
 # The faults reach the hardware: without a decoder the write fails, without power nothing starts.
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001"
 wait_for "Array 1: $zeros"
 keys Space F1
@@ -59,12 +54,8 @@ wait_for "Verifying...fail!"
 wait_for "Array 1: 10000000000000000000000000000000000000"
 keys Escape
 wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+leave_editor
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --no-power 5001"
 wait_for "Array 1: $zeros"
 keys Right Space
@@ -74,14 +65,10 @@ wait_for "No power supply error!"
 keys Space  # back to the bits, as they were
 wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
 screen_text | grep -qF "Array 1: 01000000000000000000000000000000000000" || fail "the bits were lost"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 
 # A run ended by SIGTERM still keeps what it wrote to the pager.
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "sh -c 'echo \$\$ > sim.pid; exec \"$build/k40eedi-sim\" --fast --pager pager.bin 5001'"
 wait_for "Array 1: $zeros"
 keys Right Right Space

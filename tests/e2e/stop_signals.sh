@@ -5,8 +5,6 @@
 # part. A terminal that goes away (the pane killed) ends the program the same way.
 source "$(dirname "$0")/lib.sh"
 
-# A pager whose image is all 0xFF and whose arrays are all 0, so that what a write changes shows.
-blank_pager() { { head -c 256 /dev/zero | tr '\0' '\377'; head -c 114 /dev/zero; } > "$work/$1"; }
 image() { od -An -v -tx1 -j "${2:-0}" -N "${3:-256}" "$work/$1" | tr -d ' \n'; }
 
 # The last level of every line in a trace, as NAME=LEVEL lines.
@@ -25,10 +23,7 @@ keys F1
 wait_for " Verifying...ok!"
 keys Escape
 wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 e2e_end
 
 # SIGHUP at the acknowledge of the 40th data byte, the last of page 4: pages 0-3 are written,
