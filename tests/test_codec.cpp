@@ -297,27 +297,23 @@ TEST(HexPair, EveryByteRoundTripsThroughItsTwoCharacters) {
   }
 }
 
+// `text` packed two characters to a byte by `pack` and shown again by `show`.
+template <class Pack, class Show>
+std::string packed_and_shown(const std::string& text, Pack pack, Show show) {
+  std::string back;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const std::uint8_t b = pack(text.c_str() + i);
+    back += show(b, 'H');
+    back += show(b, 'L');
+  }
+  return back;
+}
+
 TEST(RoundTrips, ChannelFrequencyAndModelNumber) {
-  const char* freqs[] = {"00000000", "1.5 . 99", "        ", "........", "439.1250"};
-  for (const char* f : freqs) {
-    std::string back;
-    for (int i = 0; i < 8; i += 2) {
-      const std::uint8_t b = dpda_chanfreq(f + i);
-      back += dadp_chanfreq(b, 'H');
-      back += dadp_chanfreq(b, 'L');
-    }
-    EXPECT_EQ(back, f);
-  }
-  const char* models[] = {"123ABC", "      ", "E0D 9A", "000000"};
-  for (const char* m : models) {
-    std::string back;
-    for (int i = 0; i < 6; i += 2) {
-      const std::uint8_t b = dpda_modelnum(m + i);
-      back += dadp_modelnum(b, 'H');
-      back += dadp_modelnum(b, 'L');
-    }
-    EXPECT_EQ(back, m);
-  }
+  for (const char* f : {"00000000", "1.5 . 99", "        ", "........", "439.1250"})
+    EXPECT_EQ(packed_and_shown(f, dpda_chanfreq, dadp_chanfreq), f);
+  for (const char* m : {"123ABC", "      ", "E0D 9A", "000000"})
+    EXPECT_EQ(packed_and_shown(m, dpda_modelnum, dadp_modelnum), m);
   // Channel nibbles A, B, D and F show as spaces and are rewritten as C.
   for (int n : {0xA, 0xB, 0xD, 0xF}) {
     const auto b = static_cast<std::uint8_t>(n << 4 | n);
