@@ -23,6 +23,7 @@
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
 #include "app/utf8.h"
+#include "console/letter_case.h"
 
 namespace textkeys {
 
@@ -321,12 +322,9 @@ bool keeps_letter_case(const Key& k) {
 }
 
 std::string upper_case(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = letter_case::upper(c);
   return s;
 }
-
-bool same_ignoring_case(const std::string& a, const std::string& b) { return upper_case(a) == upper_case(b); }
 
 }  // namespace
 
@@ -369,7 +367,7 @@ std::string as_stored(const Key& k, const std::string& text, const char** rule) 
   } else if (k.kind == Kind::list) {
     const Listfield f = listfield(k.mode, k.sub);
     for (std::uint8_t r = 0; r < f.rows; ++r)
-      if (listoffers(k.mode, r) && list_text(f, r) != s && same_ignoring_case(list_text(f, r), s)) {
+      if (listoffers(k.mode, r) && list_text(f, r) != s && letter_case::same_folded(list_text(f, r), s)) {
         s = list_text(f, r);
         why = "in the letter case of the list";
       }
