@@ -69,6 +69,13 @@ void write_pager() {
     refuse_address(r.refusal);
   else
     commode = step::back_to_fields;
+  // What the pager held could not be kept, so nothing was written: the program says why once the
+  // screen has closed.
+  if (r.outcome == transfer::not_kept) {
+    color(colour::plain);
+    con_write("write file error!");
+    color(colour::typed);
+  }
 }
 
 void read_pager() {

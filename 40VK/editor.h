@@ -66,9 +66,10 @@ inline constexpr bool on_page1(std::uint8_t m) { return m < page2; }
 inline constexpr bool on_page2(std::uint8_t m) { return m >= page2 && m < page3; }
 }  // namespace field
 
-// What comxfer names: a write, the read-back that checks it, a read.
+// What comxfer names: a write, the read-back that checks it, a read, the read of what the pager
+// holds for its backup before a write.
 namespace xfer {
-inline constexpr std::uint8_t none = 0, write = 1, verify = 2, read = 3;
+inline constexpr std::uint8_t none = 0, write = 1, verify = 2, read = 3, keep = 4;
 }  // namespace xfer
 
 // Key codes, compared as full 16-bit codes.

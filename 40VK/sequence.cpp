@@ -12,6 +12,7 @@
 #include "40VK/layout.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
+#include "console/backup.h"
 #include "console/console.h"
 
 void backup_read_side() {
@@ -26,6 +27,49 @@ void restore_read_side() {
   mov38(rarray1, tarray1);
   mov38(rarray2, tarray2);
   mov38(rarray3, tarray3);
+}
+
+std::uint8_t keptbufin[layout::image_size];
+std::uint8_t karray1[layout::array_bits], karray2[layout::array_bits], karray3[layout::array_bits];
+
+namespace {
+
+// Entry by entry, a's bytes into b and b's into a: the read side parks in the kept buffers while
+// the drivers read into it, and the two change places after.
+void swap_bytes(std::uint8_t* a, std::uint8_t* b, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t t = a[i];
+    a[i] = b[i];
+    b[i] = t;
+  }
+}
+
+}  // namespace
+
+std::uint8_t seq_keep(std::uint8_t with_image) {
+  if (backup_wanted() == 0) return 1;
+  const std::uint8_t was = comxfer;
+  comxfer = xfer::keep;
+  // The drivers read into databufin and rarray1-rarray3 only: what they hold waits in the kept
+  // buffers meanwhile, and the two change places once the pager is read.
+  if (with_image == 1) mov256(keptbufin, databufin);
+  mov38(karray1, rarray1);
+  mov38(karray2, rarray2);
+  mov38(karray3, rarray3);
+  if (with_image == 1) batched(rd_page, 0);
+  batched(rd_arrays);
+  if (with_image == 1) swap_bytes(keptbufin, databufin, layout::image_size);
+  swap_bytes(karray1, rarray1, layout::array_bits);
+  swap_bytes(karray2, rarray2, layout::array_bits);
+  swap_bytes(karray3, rarray3, layout::array_bits);
+  comxfer = was;
+  return backup_keep(with_image == 1 ? keptbufin : nullptr, karray1, karray2, karray3);
+}
+
+void sequence_startvalues() {
+  for (std::uint8_t& b : keptbufin) b = 0;
+  for (std::uint8_t* a : {karray1, karray2, karray3})
+    for (int i = 0; i < layout::array_bits; ++i) a[i] = 0;
 }
 
 std::uint8_t seq_build() {
@@ -58,8 +102,29 @@ Writeresult seq_write(stagereport report) {
   report(stage::start);
   const std::uint8_t tempbuf = seq_build();
   if (tempbuf != encode::ok) return {transfer::refused, tempbuf};
+  return {seq_write_built(report), encode::ok};
+}
+
+transfer seq_write_built(stagereport report) {
   comxfer = xfer::write;
-  seq_send(report);
+  report(stage::reset);
+  reset_5001();
+  ini_pin();
+  if (backup_wanted() == 1) report(stage::keep);
+  if (seq_keep(1) == 0) {
+    release_pin();
+    comxfer = xfer::none;
+    return transfer::not_kept;
+  }
+  if (backup_held_already() == 1) {
+    release_pin();
+    comxfer = xfer::none;
+    return transfer::held;
+  }
+  report(stage::image);
+  batched(wr_page, 0);
+  report(stage::arrays);
+  wr_arrays();
   report(stage::read_back);
   comxfer = xfer::verify;
   backup_read_side();
@@ -72,7 +137,28 @@ Writeresult seq_write(stagereport report) {
   restore_read_side();
   release_pin();
   comxfer = xfer::none;
-  return {same ? transfer::verified : transfer::failed, encode::ok};
+  return same ? transfer::verified : transfer::failed;
+}
+
+transfer seq_write_arrays(stagereport report) {
+  comxfer = xfer::write;
+  report(stage::reset);
+  reset_5001();
+  if (backup_wanted() == 1) report(stage::keep);
+  if (seq_keep(0) == 0) {
+    comxfer = xfer::none;
+    return transfer::not_kept;
+  }
+  report(stage::arrays);
+  wr_arrays();
+  report(stage::read_back);
+  comxfer = xfer::verify;
+  batched(rd_arrays);
+  comxfer = xfer::none;
+  const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
+                    cmp38(rarray3, warray3) == 1;
+  report(same ? stage::verified : stage::failed);
+  return same ? transfer::verified : transfer::failed;
 }
 
 transfer seq_read(stagereport report) {

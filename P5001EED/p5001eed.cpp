@@ -6,6 +6,7 @@
 
 #include "40VK/editor.h"
 #include "40VK/screen.h"
+#include "40VK/sequence.h"
 #include "PCF5001/pcf5001.h"
 #include "console/console.h"
 
@@ -21,6 +22,11 @@ std::uint8_t* const shown[3] = {rarray1, rarray2, rarray3};
 void put_digit(int x, int y) {
   con_goto(first_bit_column + x, first_array_row + y);
   con_putc(static_cast<char>('0' + shown[y][x]));
+}
+
+// The write's progress: "Verifying..." once the arrays are sent.
+void write_stage5001(std::uint8_t s) {
+  if (s == stage::read_back) dispcommsg5001(msg5001::verifying);
 }
 
 // One step to the right along the row, from the last bit back to the first.
@@ -157,21 +163,15 @@ void setcom5001() {
         mov38(warray1, rarray1);
         mov38(warray2, rarray2);
         mov38(warray3, rarray3);
-        comxfer = xfer::write;
-        reset_5001();
-        wr_arrays();
-        dispcommsg5001(msg5001::verifying);
-        comxfer = xfer::verify;
-        batched(rd_arrays);
-        comxfer = xfer::none;
-        const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
-                          cmp38(rarray3, warray3) == 1;
+        const transfer written = seq_write_arrays(write_stage5001);
         // The screen still shows the bits as they were edited; the arrays take them back, so that
-        // the next write sends exactly what the user sees.
+        // the next write sends exactly what the user sees. A backup that could not be saved
+        // leaves the decoder unwritten: "fail!", and the program says why once the screen has
+        // closed.
         mov38(rarray1, warray1);
         mov38(rarray2, warray2);
         mov38(rarray3, warray3);
-        con_write(same ? "ok!" : "fail!");
+        con_write(written == transfer::verified ? "ok!" : "fail!");
         commode = step5001::back_to_bits;
       } else {
         dispcommsg5001(msg5001::no_power);

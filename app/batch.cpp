@@ -6,10 +6,12 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -25,10 +27,13 @@
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "app/backup.h"
 #include "app/exit_status.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "app/serieslog.h"
 #include "app/stop.h"
+#include "console/console.h"
 #include "console/platform.h"
 #include "console/input_file.h"
 #include "console/safe_write.h"
@@ -81,6 +86,7 @@ struct Report {
   bool line_open = false;  // a progress line stands on a terminal without its newline
   const char* doing = "batch command";
   std::string differs;  // what a read-back found different
+  bool arrays_only = false;  // the transfer leaves the EEPROM alone (an array backup's restore)
   const char* on_interrupt = nullptr;  // what SIGINT leads to from here, as told
   bool interrupt_told = false;
 };
@@ -144,20 +150,22 @@ std::string parts_that_differ() {
   if (cmp38(rarray1, warray1) != 1) arrays.push_back("1");
   if (cmp38(rarray2, warray2) != 1) arrays.push_back("2");
   if (cmp38(rarray3, warray3) != 1) arrays.push_back("3");
-  std::string s = verifybuf() != 1 ? "the image" : "";
+  const bool image_differs = !report.arrays_only && verifybuf() != 1;
+  std::string s = image_differs ? "the image" : "";
   if (!arrays.empty()) {
     if (!s.empty()) s += " and ";
     s += arrays.size() == 1 ? "array " : "arrays ";
     for (std::size_t i = 0; i < arrays.size(); ++i)
       s += (i == 0 ? "" : i + 1 == arrays.size() ? " and " : ", ") + arrays[i];
   }
-  const bool one = arrays.size() + (verifybuf() != 1 ? 1 : 0) == 1;
+  const bool one = arrays.size() + (image_differs ? 1 : 0) == 1;
   return s + (one ? " differs" : " differ");
 }
 
 void stage_shown(std::uint8_t s) {
   switch (s) {
     case stage::reset: progress("reset"); break;
+    case stage::keep: progress("backup"); break;
     case stage::image: progress("image"); break;
     case stage::arrays: progress("arrays"); break;
     case stage::read_back: progress("read-back"); break;
@@ -182,6 +190,16 @@ int no_power() {
   say(message_text(msg::no_power) +
       ": the adapter reports no supply for the pager; switch it on and try again");
   return batch_status::pager_failed;
+}
+
+// What the pager held could not be kept, so the write stopped before anything was written.
+batch_steps::Written not_kept() {
+  const platform::BackupKeeper* k = platform::backup_keeper();
+  const std::string why = "write file error!: the backup of what the pager holds could not be "
+                          "saved (" + (k != nullptr ? k->why() : std::string()) +
+                          "); nothing was written to the pager";
+  say(why + ". Give --backup-dir a folder you may write, or --no-backup to write without one");
+  return {batch_status::refused, serieslog::result_no_backup, why};
 }
 
 int refused_address(std::uint8_t r, const char* outcome) {
@@ -271,6 +289,10 @@ batch_steps::Written written_and_said() {
   if (r.outcome == transfer::refused)
     return {refused_address(r.refusal, "nothing was sent"), "refused",
             message_text(refusalmsg(r.refusal))};
+  if (r.outcome == transfer::not_kept) return not_kept();
+  if (r.outcome == transfer::held)
+    return {batch_status::done, serieslog::result_skipped,
+            "the pager already holds what this write sends; nothing was written"};
   if (r.outcome == transfer::failed) {
     const std::string why =
         "fail!: the pager does not read back what was written (" + report.differs + ")";
@@ -363,6 +385,51 @@ int verify_command(const BatchOptions& o) {
   return batch_status::pager_failed;
 }
 
+// The most a backup holds: a configuration's 370 bytes, or the array programmer's three rows.
+constexpr std::size_t backup_limit = 4096;
+
+// --restore: a backup written back bit for bit, with no encoding and no checks, after the power
+// test, with the read-back check, and with a backup of what it replaces.
+int restore_command(const BatchOptions& o) {
+  const platform::Input in = platform::read_input(o.restore, backup_limit, platform::Beyond::ignored);
+  if (!in.error.empty()) {
+    say(in.error + "; nothing was written. Give a backup file");
+    return batch_status::refused;
+  }
+  const std::string& bytes = in.text;
+  using namespace layout;
+  const bool configuration = !in.longer && bytes.size() == static_cast<std::size_t>(file_size);
+  const std::optional<std::vector<std::uint8_t>> bits =
+      configuration || in.longer ? std::nullopt : arrays_of_text(bytes);
+  if (!configuration && !bits) {
+    say(o.restore + " is not a backup: neither the 370 bytes of a configuration file nor three "
+        "rows of 38 digits 0 and 1; nothing was written");
+    return batch_status::refused;
+  }
+  std::uint8_t* arrays[3] = {warray1, warray2, warray3};
+  if (configuration) {
+    std::memcpy(databufout, bytes.data() + file_image, image_size);
+    for (int a = 0; a < 3; ++a)
+      std::memcpy(arrays[a], bytes.data() + file_array1 + a * array_bits, array_bits);
+  } else {
+    for (int a = 0; a < 3; ++a) std::copy_n(bits->begin() + a * array_bits, array_bits, arrays[a]);
+  }
+  if (interrupted_here()) return interrupted_status;
+  report.doing = "restore";
+  report.arrays_only = !configuration;
+  report.on_interrupt = interrupt_write;
+  if (power_detect() == 0) return no_power();
+  const transfer t = configuration ? seq_write_built(stage_shown) : seq_write_arrays(stage_shown);
+  report.on_interrupt = interrupt_after;
+  if (t == transfer::not_kept) return not_kept().status;
+  if (t == transfer::failed) {
+    say("fail!: the pager does not read back what was restored (" + report.differs + ")");
+    return batch_status::pager_failed;
+  }
+  say("restored " + o.restore + " and verified");
+  return batch_status::done;
+}
+
 // The batch commands read no keys. A stop signal is noticed at the next port write or in the
 // delay that runs (console/stop.h) and ends the command there, with the adapter brought to rest;
 // SIGINT is told there, and the command stops once its transfer has ended.
@@ -403,6 +470,12 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
                  "as FOLDER/NNN.CFG and recorded in --log")
       ->type_name("FOLDER")
       ->group(group);
+  app.add_option("--restore", options.restore,
+                 "write a backup back exactly as it is, bit for bit (a\n"
+                 "configuration backup or an array backup), with the\n"
+                 "read-back check")
+      ->type_name("BACKUP")
+      ->group(group);
   app.add_option("--units", options.units,
                  "the series' list (CSV): a header of keys as k40eedi-cfg\n"
                  "names them, one row of values per pager")
@@ -425,6 +498,12 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
                      speed_text(default_syncdelay) + "):\n" + speed_list())
       ->type_name("NAME")
       ->group(group);
+  app.add_option("--backup-dir", options.backup_dir,
+                 "keep the backup of what each write replaces in DIR\n"
+                 "(default $XDG_STATE_HOME/k40eedi/backups)")
+      ->type_name("DIR");
+  app.add_flag("--no-backup", options.no_backup,
+               "write without reading and keeping what the pager held");
   app.add_option("--load", options.load,
                  "start the editor with FILE loaded, with the checks and\n"
                  "prompts of F4")
@@ -438,12 +517,15 @@ void add_batch_options(CLI::App& app, BatchOptions& options) {
 
 std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
   const int commands = !o.write.empty() + !o.read.empty() + !o.verify.empty() + !o.load.empty() +
-                       !o.write_each.empty() + !o.read_each.empty();
+                       !o.write_each.empty() + !o.read_each.empty() + !o.restore.empty();
   if (commands > 1)
-    return "give only one of --write, --read, --verify, --write-each, --read-each and --load";
+    return "give only one of --write, --read, --verify, --write-each, --read-each, --restore "
+           "and --load";
   if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
-    return "--write, --read, --verify, --write-each, --read-each and --load are for the pager "
-           "editor, not the array programmer (5001)";
+    return "--write, --read, --verify, --write-each, --read-each, --restore and --load are for "
+           "the pager editor, not the array programmer (5001); --restore takes an array backup "
+           "without it";
+  if (o.no_backup && !o.backup_dir.empty()) return "give --backup-dir or --no-backup, not both";
   if (!o.write_each.empty() && (o.units.empty() || o.log.empty()))
     return "--write-each needs --units LIST.csv and --log LOG.csv";
   if (!o.read_each.empty() && o.log.empty()) return "--read-each needs --log LOG.csv";
@@ -463,7 +545,7 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
 }
 
 std::string check_batch_files(const BatchOptions& o) {
-  for (const std::string* input : {&o.write, &o.verify, &o.load, &o.write_each, &o.units}) {
+  for (const std::string* input : {&o.write, &o.verify, &o.load, &o.write_each, &o.units, &o.restore}) {
     if (input->empty() || platform::file_kind(input->c_str()) == platform::FileKind::missing) continue;
     if (std::string why = platform::read_refusal(*input); !why.empty())
       return why + "; nothing was done. Give the name of a configuration file";
@@ -501,6 +583,11 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
       release_pin();
       initram();
       if (!o.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(o.speed));
+      if (auto* keeper = dynamic_cast<FolderKeeper*>(platform::backup_keeper()))
+        keeper->set_command(!o.write.empty()        ? "--write " + o.write
+                            : !o.restore.empty()    ? "--restore " + o.restore
+                            : !o.write_each.empty() ? "--write-each " + o.write_each
+                                                    : std::string());
       int status = batch_status::refused;
       if (!o.write.empty())
         status = write_command(o);
@@ -508,6 +595,8 @@ int run_batch(const BatchOptions& o, const char* program, std::FILE* out, std::F
         status = read_command(o);
       else if (!o.verify.empty())
         status = verify_command(o);
+      else if (!o.restore.empty())
+        status = restore_command(o);
       else if ((!o.write_each.empty() || !o.read_each.empty()) && o.series != nullptr)
         status = o.series(o);
       reset_5001();
@@ -547,10 +636,16 @@ Written read_configuration(bool accept, const char* told) {
     return {no_power(), "no power", message_text(msg::no_power)};
   }
   report.on_interrupt = interrupt_after;
+  const std::uint8_t* const arrays[3] = {rarray1, rarray2, rarray3};
+  const std::string held = backup_bytes(databufin, arrays);
+  const std::string held_sha256 =
+      sha256_hex(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
+  const std::string addresses = held_addresses(arrays);
   const int status = take_read_side("the pager's data", accept, batch_status::pager_failed,
                                     "nothing was saved");
-  if (status >= 0) return {status, "fail", "the pager's data fail the checks"};
-  return {batch_status::done, "ok", "read"};
+  if (status >= 0)
+    return {status, "fail", "the pager's data fail the checks", held_sha256, addresses};
+  return {batch_status::done, "ok", "read", held_sha256, addresses};
 }
 bool interrupted_here() { return k40::interrupted_here(); }
 void on_interrupt(const char* told) { report.on_interrupt = told; }

@@ -18,6 +18,12 @@ struct BatchOptions {
   std::string write_each, units, log;
   bool resume = false;
   std::string read_each;  // a folder: each pager connected read and saved there as NNN.CFG
+  std::string restore;    // a backup (app/backup.h) written back exactly as it is
+  // Where the backups of what each write replaces go (app/backup.h), or none at all; these serve
+  // the editor's and the array programmer's F1 as well.
+  std::string backup_dir;
+  bool no_backup = false;
+  std::string port_name;  // the port in the backups' index, as the program names it
   // The series command, which the programs give (it lives above this library), and, for the
   // simulated bench, whether the bench has no more pagers to connect.
   int (*series)(const BatchOptions&) = nullptr;
@@ -31,7 +37,7 @@ struct BatchOptions {
   bool force = false;   // --read may replace an existing file
   bool batch() const {
     return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty() ||
-           !read_each.empty();
+           !read_each.empty() || !restore.empty();
   }
 };
 
@@ -76,8 +82,13 @@ int load_checked(const std::string& file, bool accept);
 // What a write of the configuration did, as the series logs it.
 struct Written {
   int status;          // batch_status, as --write ends
-  std::string result;  // "ok", "fail", "no power"; "refused" for an address refusal
+  // "ok", "fail", "no power"; "refused" for an address refusal, "no backup" when what the
+  // pager held could not be kept (nothing was written)
+  std::string result;
   std::string reason;  // the line --write ends with
+  // A read's pager as it was read, before the checks: the SHA-256 of its 370 bytes and its four
+  // addresses, separated by spaces (app/backup.h); empty when nothing was read.
+  std::string held_sha256 = {}, held_addresses = {};
 };
 // The configuration written and read back, as --write does it, with its progress and its line.
 Written write_configuration();

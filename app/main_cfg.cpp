@@ -24,6 +24,7 @@
 #include "40VK/screen.h"
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
+#include "app/backup.h"
 #include "app/cfgtext.h"
 #include "app/exit_status.h"
 #include "app/keys.h"
@@ -175,7 +176,38 @@ int check(const Options& o) {
   return checks.passed() ? status_ok : status_differs;
 }
 
+// The decoder arrays of an array backup (app/backup.h), 114 entries in file order; nothing when
+// the file is none.
+std::optional<Bytes> array_backup(const std::string& name) {
+  constexpr std::size_t most = 4096;  // far more than the three rows
+  const platform::Input in = platform::read_input(name, most, platform::Beyond::ignored);
+  if (!in.error.empty() || in.longer) return std::nullopt;
+  return k40::arrays_of_text(in.text);
+}
+
+// An array backup beside a configuration file or another array backup: the decoder entries that
+// differ, by their place.
+int diff_arrays(const Options& o) {
+  std::optional<Bytes> sides[2];
+  const std::string* names[2] = {&o.file, &o.other};
+  for (int i = 0; i < 2; ++i) {
+    sides[i] = array_backup(*names[i]);
+    if (sides[i]) continue;
+    const std::optional<Bytes> file = load(*names[i], o.accept);
+    if (!file) return status_error;
+    sides[i] = Bytes(file->begin() + layout::file_array1, file->end());
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < sides[0]->size(); ++i)
+    if ((*sides[0])[i] != (*sides[1])[i])
+      lines += textkeys::place_name(layout::file_array1 + static_cast<int>(i)) + ": " +
+               std::to_string((*sides[0])[i]) + " -> " + std::to_string((*sides[1])[i]) + "\n";
+  if (write_text("", lines) != status_ok) return status_error;
+  return lines.empty() ? status_ok : status_differs;
+}
+
 int diff(const Options& o) {
+  if (array_backup(o.file) || array_backup(o.other)) return diff_arrays(o);
   const std::optional<Bytes> a = load(o.file, o.accept);
   if (!a) return status_error;
   const std::optional<Bytes> b = load(o.other, o.accept);
@@ -239,9 +271,10 @@ int main(int argc, char* argv[]) {
   CLI::App* check_cmd = app.add_subcommand("check", "run the editor's load checks and report each one");
   check_cmd->add_option("FILE", o.file, "configuration file")->required();
 
-  CLI::App* diff_cmd = app.add_subcommand("diff", "print the keys whose values differ");
-  diff_cmd->add_option("A", o.file, "configuration file")->required();
-  diff_cmd->add_option("B", o.other, "configuration file")->required();
+  CLI::App* diff_cmd = app.add_subcommand(
+      "diff", "print the keys whose values differ (of an array backup: the decoder entries)");
+  diff_cmd->add_option("A", o.file, "configuration file or backup")->required();
+  diff_cmd->add_option("B", o.other, "configuration file or backup")->required();
   diff_cmd->add_flag("--accept", o.accept, accept_help);
 
   CLI::App* export_cmd = app.add_subcommand("export", "write the text form");

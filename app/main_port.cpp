@@ -116,6 +116,7 @@ int main(int argc, char* argv[]) {
   if (batch.batch()) platform::catch_crash_signals();
   // The port is released when main returns.
   batch.series = k40::series_command;
+  batch.port_name = options.port.empty() ? "default" : options.port;
   return after_run(*port, k40::run_program(k40::port_program, batch, options.program_argc(),
                                          options.program_argv(), port.get(), &clock, nullptr,
                                          wrap));

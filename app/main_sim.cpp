@@ -207,6 +207,7 @@ int main(int argc, char* argv[]) {
 
   // The pager is saved once the terminal is closed, before a stop is reported.
   batch.series = k40::series_command;
+  batch.port_name = "simulated";
   return k40::run_program(sim::program, batch, s.options.program_argc(), s.options.program_argv(),
                           &s.adapter, &s.clock(), finish_run);
 }

@@ -48,6 +48,7 @@ void program_startvalues() {
   image_startvalues();
   file_startvalues();
   command_startvalues();
+  sequence_startvalues();
   at24c02_startvalues();
   pcf5001_startvalues();
   delay_startvalues();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/backup.h"
 #include "app/batch.h"
 #include "app/program.h"
 #include "app/stop.h"
@@ -51,6 +52,8 @@ inline int run_program(const char* program, const BatchOptions& batch, int argc,
     const int lost = finish == nullptr ? 0 : finish();
     return lost != 0 && status == 0 ? lost : status;
   };
+  // What each write replaces is kept, in batch commands and under the screen alike.
+  const BackupsInstalled backups(batch, program);
   if (batch.batch()) {
     platform::install(nullptr, port, clock);
     return finished(run_batch(batch, program));
@@ -70,6 +73,7 @@ inline int run_program(const char* program, const BatchOptions& batch, int argc,
     ending.status = 1;
   }
   platform::install(nullptr, port, clock);
+  backups.tell_failures(program);
   const int status = finished(ending.status);
   if (const std::string m = stop_message(ending); !m.empty())
     std::fprintf(stderr, "%s: %s\n", program, m.c_str());

@@ -6,13 +6,13 @@
 #include "app/series.h"
 
 #include <dirent.h>
-#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <cstdint>
 #include <ctime>
@@ -29,11 +29,13 @@
 #include "40VK/sequence.h"
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
+#include "app/backup.h"
 #include "app/cfgtext.h"
 #include "app/csv.h"
 #include "app/keys.h"
 #include "app/serieslog.h"
 #include "app/stop.h"
+#include "console/command_line.h"
 #include "console/input_file.h"
 #include "console/locked_file.h"
 #include "console/platform.h"
@@ -81,20 +83,7 @@ std::string why_unreadable(const std::string& name) {
   return !why.empty() ? why : "cannot read " + name;
 }
 
-std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, size, data);
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&ctx, sizeof digest, digest);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string s;
-  for (std::uint8_t b : digest) {
-    s += hex[b >> 4];
-    s += hex[b & 15];
-  }
-  return s;
-}
+using k40::sha256_hex;
 std::string sha256_hex(const std::string& s) {
   return sha256_hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
@@ -163,6 +152,13 @@ bool build_rows(const BatchOptions& o, const Bytes& base, const std::string& lis
     say(o.units + " has no rows; no pager was touched. Give a row of values per pager");
     return false;
   }
+  // The addresses the list sets, for the test that no two rows give one (addresses kept from the
+  // template, such as a brigade's shared group addresses, are not compared).
+  struct Given {
+    std::string pn, key;
+    int row, line;
+  };
+  std::vector<Given> given;
   for (std::size_t r = 1; r < parsed.records.size(); ++r) {
     const csv::Record& rec = parsed.records[r];
     const std::string at = o.units + " line " + std::to_string(rec.line);
@@ -195,9 +191,27 @@ bool build_rows(const BatchOptions& o, const Bytes& base, const std::string& lis
     seq_build();
     const Bytes sent = textkeys::write_side();
     row.sent = sha256_hex(sent.data(), sent.size());
+    // The log holds every value sent: a cell left empty is logged as the template's value.
+    for (std::size_t c = 0; c < s.keys.size(); ++c)
+      if (row.cells[c].empty()) row.cells[c] = textkeys::value(*textkeys::named(s.keys[c]));
     row.shown = textkeys::join(shown, ", ");
+    for (std::size_t c = 0; c < s.keys.size(); ++c)
+      for (int a = 0; a < 4; ++a)
+        if (!rec.fields[c].empty() && s.keys[c] == "address." + std::to_string(a + 1) + ".PN")
+          given.push_back({std::string(address[a].pn, strnlen(address[a].pn, 7)), s.keys[c],
+                           row.number, row.line});
     s.rows.push_back(std::move(row));
   }
+  for (std::size_t i = 0; i < given.size(); ++i)
+    for (std::size_t j = i + 1; j < given.size(); ++j)
+      if (given[i].pn == given[j].pn && given[i].row != given[j].row) {
+        say(o.units + " lines " + std::to_string(given[i].line) + " and " +
+            std::to_string(given[j].line) + ": rows " + std::to_string(given[i].row) + " and " +
+            std::to_string(given[j].row) + " give the same address " + given[i].pn + " (" +
+            given[i].key + ", " + given[j].key +
+            "); no pager was touched. Give each pager addresses of its own");
+        return false;
+      }
   return true;
 }
 
@@ -247,6 +261,11 @@ int take_log(const BatchOptions& o, const serieslog::Inputs& inputs, Series& s) 
   std::vector<serieslog::Row> rows;
   for (const Row& r : s.rows) rows.push_back({r.cells, r.sent});
   const serieslog::Taken taken = serieslog::read(*text, s.keys, inputs, rows);
+  if (!taken.other_setting.empty()) {
+    say(o.log + " records a series run with " + taken.other_setting +
+        "; no pager was touched. Resume it as it ran, or give a new name for --log");
+    return batch_status::refused;
+  }
   if (taken.other_template || taken.other_list) {
     say(o.log + " records a series of another " +
         (taken.other_template ? "template than " + o.write_each : "list than " + o.units) +
@@ -336,7 +355,7 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
     if (result == result_ok) {
       row.done = true;
       ++s.done;
-    } else {
+    } else if (result != serieslog::result_skipped) {
       ++s.failed;
     }
   };
@@ -353,21 +372,57 @@ int one_pager(const BatchOptions& o, Row& row, Series& s, std::uint8_t speed) {
   };
   batch_steps::Written w;
   bool written = false;
+  // What the pager held, as the write's backup kept it, identifies the pager in the log.
+  auto* keeper = dynamic_cast<FolderKeeper*>(platform::backup_keeper());
+  const int kept_before = keeper != nullptr ? keeper->kept() : 0;
+  auto note_before = [&] {
+    if (keeper == nullptr || keeper->kept() == kept_before) return;
+    entry.before_sha256 = keeper->last_sha256();
+    entry.before_addresses = keeper->last_addresses();
+  };
+  // A pager that holds what a verified row sent is not written again: a unit already programmed,
+  // or, on --resume, one the log records.
+  const Row* holds = nullptr;
+  if (keeper != nullptr)
+    keeper->set_held_test([&s, &holds](const std::string& sha256) {
+      for (const Row& r : s.rows)
+        if (r.done && r.sent == sha256) holds = &r;
+      return holds != nullptr;
+    });
+  struct NoTest {
+    FolderKeeper* k;
+    ~NoTest() {
+      if (k != nullptr) k->set_held_test(nullptr);
+    }
+  } no_test{keeper};
   try {
     w = batch_steps::write_configuration();
+    note_before();
     written = true;
     reset_5001();  // the lines at rest, as --write leaves them
   } catch (const platform::Stopped& stop) {
     // The caller writes the log once the lines are at rest.
     adapter_rest();
+    note_before();
     if (written)
       logged(w);
     else
       log_entry(serieslog::result_stopped, stopped_reason(stop));
     throw;
   }
+  if (w.result == serieslog::result_skipped && holds != nullptr) {
+    w.reason = "the pager already holds row " + std::to_string(holds->number);
+    say("this pager already holds row " + std::to_string(holds->number) +
+        (holds->shown.empty() ? "" : " (" + holds->shown + ")") + "; remove it");
+  }
   if (!logged(w)) {
     write_log(o, s);
+    return batch_status::refused;
+  }
+  // Without a backup no pager is written: the folder will not take the next one's either.
+  if (w.result == serieslog::result_no_backup) {
+    write_log(o, s);
+    say("the series stops: no backup can be kept");
     return batch_status::refused;
   }
   return write_log(o, s) ? -1 : batch_status::refused;
@@ -460,7 +515,8 @@ int read_each_command(const BatchOptions& o) {
   Series s;
   std::vector<std::string> header = {"time", "pager", "file"};
   for (int a = 1; a <= 4; ++a) header.push_back("address." + std::to_string(a) + ".PN");
-  for (const char* c : {"result", "reason", "sha256 read"}) header.emplace_back(c);
+  for (const char* c : {"result", "reason", "sha256 read", "before sha256", "before addresses"})
+    header.emplace_back(c);
   s.header = csv::guarded_line(header);
   if (const int status = make_log(o, s, "Give a new name for --log"); status >= 0) return status;
   const std::uint8_t speed = syncdelay;
@@ -497,10 +553,14 @@ int read_each_command(const BatchOptions& o) {
       if (w.result == result_ok) {
         std::string why;
         if (seq_build() != encode::ok) {
-          w = {batch_status::refused, "fail", "an address refused by the editor's checks"};
+          w.status = batch_status::refused;
+          w.result = "fail";
+          w.reason = "an address refused by the editor's checks";
         } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)), why);
                    file.empty()) {
-          w = {batch_status::refused, "fail", why};
+          w.status = batch_status::refused;
+          w.result = "fail";
+          w.reason = why;
           unsaved = why == folder_full(o.read_each)
                         ? why
                         : why + "; the series stops. Free the disk or give a folder you may write";
@@ -521,6 +581,8 @@ int read_each_command(const BatchOptions& o) {
       line.push_back(w.result);
       line.push_back(w.reason);
       line.push_back(hash);
+      line.push_back(w.held_sha256);
+      line.push_back(w.held_addresses);
       s.logged.push_back(csv::guarded_line(line));
       if (w.result == result_ok)
         ++s.done;
@@ -541,7 +603,8 @@ int read_each_command(const BatchOptions& o) {
     adapter_rest();
     if (reading) {
       std::vector<std::string> line = {utc_now(), std::to_string(connected), "", "", "", "", "",
-                                       serieslog::result_stopped, stopped_reason(stop), ""};
+                                       serieslog::result_stopped, stopped_reason(stop), "", "",
+                                       ""};
       s.logged.push_back(csv::guarded_line(line));
       ++s.failed;
     }
@@ -573,7 +636,14 @@ int write_each_command(const BatchOptions& o) {
   }
   Series s;
   if (!build_rows(o, base, *list, s)) return batch_status::refused;
-  const serieslog::Inputs inputs{sha256_hex(*template_bytes), sha256_hex(*list)};
+  // The speed of the command line, taken before the rows were built (each build starts from the
+  // editor's defaults).
+  const std::string speed_name(text_syncdelay[speed],
+                               strnlen(text_syncdelay[speed], sizeof text_syncdelay[0]));
+  const serieslog::Inputs inputs{sha256_hex(*template_bytes), sha256_hex(*list),
+                                 platform::version_text(platform::program_name()),
+                                 speed_name.substr(0, speed_name.find_last_not_of(' ') + 1),
+                                 o.port_name};
   s.header = serieslog::header_line(s.keys, inputs);
   if (o.resume) {
     if (const int status = take_log(o, inputs, s); status >= 0) return status;

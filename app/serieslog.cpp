@@ -18,8 +18,11 @@ struct Column {
   std::string Entry::*text;
 };
 const Column before_cells[] = {{"time", &Entry::time}, {"row", nullptr}};
-const Column after_cells[] = {
-    {"result", &Entry::result}, {"reason", &Entry::reason}, {"sha256 sent", &Entry::sent}};
+const Column after_cells[] = {{"result", &Entry::result},
+                               {"reason", &Entry::reason},
+                               {"sha256 sent", &Entry::sent},
+                               {"before sha256", &Entry::before_sha256},
+                               {"before addresses", &Entry::before_addresses}};
 
 // The header's record of the inputs, after the columns: a prefix and its value. The lines leave
 // these columns empty.
@@ -28,7 +31,10 @@ struct Record {
   std::string Inputs::*value;
 };
 const Record records[] = {{"template sha256:", &Inputs::template_sha256},
-                          {"list sha256:", &Inputs::list_sha256}};
+                          {"list sha256:", &Inputs::list_sha256},
+                          {"program:", &Inputs::program},
+                          {"speed:", &Inputs::speed},
+                          {"port:", &Inputs::port}};
 
 // The result words, and whether a line of the word carries the SHA-256 of what was sent.
 struct Result {
@@ -39,7 +45,9 @@ const Result results[] = {{result_ok, true},
                           {result_fail, true},
                           {result_no_power, false},
                           {result_refused, false},
-                          {result_stopped, false}};
+                          {result_stopped, false},
+                          {result_no_backup, false},
+                          {result_skipped, false}};
 
 constexpr std::size_t sha256_hex_digits = 64;
 constexpr char time_form[] = "0000-00-00T00:00:00Z";  // 0 for a digit
@@ -76,6 +84,15 @@ bool has_time_form(const std::string& s) {
 bool is_lower_hex(const std::string& s) {
   for (char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Four addresses of seven digits, separated by single spaces.
+bool has_addresses_form(const std::string& s) {
+  constexpr std::size_t digits = 7, count = 4;
+  if (s.size() != count * (digits + 1) - 1) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (i % (digits + 1) == digits ? s[i] != ' ' : s[i] < '0' || s[i] > '9') return false;
   return true;
 }
 
@@ -125,6 +142,12 @@ std::string take_line(const std::vector<std::string>& f, std::size_t cells,
   } else if (!e.sent.empty()) {
     return "sha256 sent is given on a line of result \"" + e.result + "\"";
   }
+  if (!e.before_sha256.empty() &&
+      (e.before_sha256.size() != sha256_hex_digits || !is_lower_hex(e.before_sha256)))
+    return "before sha256 is not a SHA-256 as the series writes it";
+  if (e.before_sha256.empty() != e.before_addresses.empty() ||
+      (!e.before_addresses.empty() && !has_addresses_form(e.before_addresses)))
+    return "before addresses are not the four addresses of a backup as the series writes them";
   return {};
 }
 
@@ -174,6 +197,19 @@ Taken read(std::string_view text, const std::vector<std::string>& keys, const In
     const std::string& wanted = want[want.size() - std::size(records) + (&r - records)];
     bool same = false;
     for (const std::string& f : had) same = same || f == wanted;
+    const bool input = r.value == &Inputs::template_sha256 || r.value == &Inputs::list_sha256;
+    if (!same && !input) {
+      // A setting of the run: named with both values, where the header records one.
+      const std::string prefix = r.prefix;
+      for (const std::string& f : had)
+        if (f.rfind(prefix, 0) == 0) {
+          t.other_setting = prefix.substr(0, prefix.size() - 1) + " " + f.substr(prefix.size()) +
+                            ", not " + inputs.*r.value;
+          t.error = "records a series of another " + t.other_setting;
+          return t;
+        }
+      continue;  // a header without it has other columns, as said below
+    }
     if (!same) {
       (r.value == &Inputs::template_sha256 ? t.other_template : t.other_list) = true;
       t.error = "records a series of another input";

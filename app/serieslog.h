@@ -15,10 +15,17 @@ inline constexpr char result_fail[] = "fail";
 inline constexpr char result_no_power[] = "no power";
 inline constexpr char result_refused[] = "refused";
 inline constexpr char result_stopped[] = "stopped";  // a stop signal came during the pager
+// What the pager held could not be kept as a backup (app/backup.h), so nothing was written.
+inline constexpr char result_no_backup[] = "no backup";
+// The pager already held what a verified row sent, so it was not written again.
+inline constexpr char result_skipped[] = "skipped";
 
 // What the header records of the inputs, after the columns.
 struct Inputs {
   std::string template_sha256, list_sha256;
+  // The program and its version, the Program speed and the port the series runs with: a resume
+  // takes the same.
+  std::string program = {}, speed = {}, port = {};
 };
 
 // One line of the log.
@@ -28,6 +35,9 @@ struct Entry {
   std::vector<std::string> cells;  // the row's values, as the list gives them
   std::string result, reason;
   std::string sent;  // SHA-256 of the configuration sent, in hex; empty when none was
+  // What the pager held before the write, as its backup kept it: the SHA-256 of the 370 bytes and
+  // its four addresses, separated by spaces; empty when nothing was kept (--no-backup, no power).
+  std::string before_sha256, before_addresses;
 };
 
 // Whether a line of `result` carries the SHA-256 of the configuration sent.
@@ -50,6 +60,9 @@ struct Taken {
   std::string error;               // "line N: what" (or a sentence about the header); empty if taken
   bool other_template = false;     // the header records another template, or another list
   bool other_list = false;
+  // The run's setting that differs from the one the header records, in words ("speed Low 5, not
+  // Speed 3"); empty when none does.
+  std::string other_setting = {};
   std::vector<std::string> lines;  // the lines after the header, as written again
   std::vector<bool> done;          // per row: an ok line records it
 };

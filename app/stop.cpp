@@ -23,6 +23,8 @@ const char* const editor_cut[] = {
     "was not checked; write it again",
     "interrupted during the read: the pager and the configuration in the editor are unchanged; "
     "read it again",
+    "interrupted while the pager was read for its backup, before the write: the pager and the "
+    "configuration in the editor are unchanged; write it again",
 };
 const char* const arrays_cut[] = {
     nullptr,
@@ -32,10 +34,12 @@ const char* const arrays_cut[] = {
     "checked; write them again",
     "interrupted during the read of the decoder arrays: the decoder and the bits shown are "
     "unchanged; read them again",
+    "interrupted while the decoder arrays were read for their backup, before the write: the "
+    "decoder and the bits shown are unchanged; write them again",
 };
 
 const char* cut_short() {
-  if (comxfer > xfer::read) return nullptr;
+  if (comxfer > xfer::keep) return nullptr;
   return in5001 != 0 ? arrays_cut[comxfer] : editor_cut[comxfer];
 }
 

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backup.h"
 #include "app/batch.h"
 #include "console/platform.h"
 #include "sim/factory.h"
@@ -56,8 +58,11 @@ double monotonic() {
 }
 
 // The sum of the delays that build/k40eedi's batch command `o` asks for, in seconds: the same
-// command in this process on the simulated pager, on a clock that advances instead of waiting.
-double delay_sum(const k40::BatchOptions& o) {
+// command in this process on the simulated pager, on a clock that advances instead of waiting,
+// its write with the read of the backup that the program takes (into `backups`).
+double delay_sum(const k40::BatchOptions& o, const std::string& backups) {
+  k40::FolderKeeper keeper(backups, "k40eedi", "bench");
+  platform::install_backup_keeper(&keeper);
   rig::Rig r;
   sim::Pager pager;
   pager.load(sim::factory_content());
@@ -66,6 +71,7 @@ double delay_sum(const k40::BatchOptions& o) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   const int status = k40::run_batch(o, "k40eedi", out, err, false);
+  platform::install_backup_keeper(nullptr);
   std::fclose(out);
   std::fclose(err);
   if (status != 0) return 0;
@@ -143,6 +149,9 @@ int main(int argc, char* argv[]) {
   const std::string work(dir);
   const std::string cfg = work + "/image.cfg", pager = work + "/pager.bin";
   const std::string stats = work + "/stats", read_cfg = work + "/read.cfg";
+  // The program's backups go to the scratch folder, never under $HOME.
+  const std::string backups = work + "/state/k40eedi/backups";
+  setenv("XDG_STATE_HOME", (work + "/state").c_str(), 1);
   double wall = 0, cpu = 0;
   if (!run({build + "/k40eedi-sim", "--fast", "--pager", work + "/factory.bin", "--read", cfg}, {},
            wall, cpu)) {
@@ -172,7 +181,7 @@ int main(int argc, char* argv[]) {
       o.speed = s.name;
       (t.write ? o.write : o.read) = t.write ? cfg : read_cfg;
       std::remove(read_cfg.c_str());
-      const double delays = delay_sum(o);
+      const double delays = delay_sum(o, backups);
       if (delays == 0) {
         std::fprintf(stderr, "bench_standin: the %s at %s failed in this process\n", t.name, s.name);
         return 1;
@@ -205,6 +214,7 @@ int main(int argc, char* argv[]) {
     }
   for (const char* f : {"/image.cfg", "/pager.bin", "/stats", "/read.cfg", "/factory.bin"})
     std::remove((work + f).c_str());
+  std::filesystem::remove_all(work + "/state");
   rmdir(dir);
   return 0;
 }

@@ -91,9 +91,9 @@ _k40eedi_value() {  # _k40eedi_value HELP OPTION WORD
     # The words of the program's back ends: the parallel ports there are, ftdi, gpio.
     --port) _k40eedi_reply "$3" "$("${COMP_WORDS[0]}" --port-words 2>/dev/null)" ;;
     *)
-      if [[ $name == *FILE* || $name == TEXT || $name == *.csv ]]; then
+      if [[ $name == *FILE* || $name == TEXT || $name == *.csv || $name == BACKUP ]]; then
         _k40eedi_files "$3"
-      elif [[ $name == FOLDER ]]; then
+      elif [[ $name == FOLDER || $name == DIR ]]; then
         local IFS=$'\n'
         COMPREPLY+=($(compgen -d -- "$3"))
         compopt -o filenames 2>/dev/null || true

@@ -140,6 +140,7 @@ TEST_F(Batch, WriteLeavesWhatTheEditorWritesAndSaysEachStage) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "k40eedi-sim: write: reset\n"
+            "k40eedi-sim: write: backup\n"
             "k40eedi-sim: write: image\n"
             "k40eedi-sim: write: arrays\n"
             "k40eedi-sim: write: read-back\n"
@@ -458,14 +459,15 @@ TEST_F(Batch, UsageErrorsEndWithStatus2BeforeThePagerIsTouched) {
   const Case cases[] = {
       {"--write", "option --write needs an argument"},
       {"--write CFG --read OUT",
-       "give only one of --write, --read, --verify, --write-each, --read-each and --load"},
+       "give only one of --write, --read, --verify, --write-each, --read-each, --restore and --load"},
       {"--load CFG --verify CFG",
-       "give only one of --write, --read, --verify, --write-each, --read-each and --load"},
+       "give only one of --write, --read, --verify, --write-each, --read-each, --restore and --load"},
       {"--write-each CFG --write CFG --units L --log G",
-       "give only one of --write, --read, --verify, --write-each, --read-each and --load"},
+       "give only one of --write, --read, --verify, --write-each, --read-each, --restore and --load"},
       {"--write CFG 5001",
-       "--write, --read, --verify, --write-each, --read-each and --load are for the pager "
-       "editor, not the array programmer (5001)"},
+       "--write, --read, --verify, --write-each, --read-each, --restore and --load are for "
+       "the pager editor, not the array programmer (5001); --restore takes an array backup "
+       "without it"},
       {"--read-each F", "--read-each needs --log LOG.csv"},
       {"--write-each CFG --units L", "--write-each needs --units LIST.csv and --log LOG.csv"},
       {"--write-each CFG --log G", "--write-each needs --units LIST.csv and --log LOG.csv"},
@@ -624,7 +626,8 @@ TEST_F(Batch, SigintLetsTheTransferEndAndEndsWith130) {
     bool written;     // the pager holds CFG
   } cases[] = {
       {"write", "INT:page-byte:40", "--write CFG",
-       "k40eedi-sim: write: reset\nk40eedi-sim: write: image\n" + told_write +
+       "k40eedi-sim: write: reset\nk40eedi-sim: write: backup\nk40eedi-sim: write: image\n" +
+           told_write +
            "k40eedi-sim: write: arrays\nk40eedi-sim: write: read-back\n"
            "k40eedi-sim: written and verified\n",
        true},
@@ -673,14 +676,14 @@ TEST_F(Batch, AClosedOutputNeverStopsATransfer) {
     EXPECT_EQ(pager(), read_bytes(dir / "CFG"));
   }
   {
-    SCOPED_TRACE("| head -n 2, on the real clock: head is gone before the arrays");
+    SCOPED_TRACE("| head -n 2, on the real clock: head is gone before the image");
     fs::remove(dir / "P");
     const std::string script = "cd '" + dir.string() + "' && { '" K40_BINARY_DIR
                                "/k40eedi-sim' --pager P --write CFG </dev/null 2>&1; echo $? "
                                ">status; } | head -n 2 >head";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(slurp(dir / "status"), "0\n");
-    EXPECT_EQ(slurp(dir / "head"), "k40eedi-sim: write: reset\nk40eedi-sim: write: image\n");
+    EXPECT_EQ(slurp(dir / "head"), "k40eedi-sim: write: reset\nk40eedi-sim: write: backup\n");
     EXPECT_EQ(pager(), read_bytes(dir / "CFG"));
   }
 }

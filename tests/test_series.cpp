@@ -134,7 +134,7 @@ struct LogFixture {
 TEST(SeriesLog, ALogAsWrittenReadsBackWithItsRowsDone) {
   const LogFixture f;
   const std::string no_power =
-      "2027-01-03T01:02:09Z,1,1004000,no power,\" No power supply error!\",,,\r\n";
+      "2027-01-03T01:02:09Z,1,1004000,no power,\" No power supply error!\",,,,,,,,\r\n";
   const k40::serieslog::Taken t = f.read(f.header() + no_power + f.ok_line(2));
   ASSERT_EQ(t.error, "");
   EXPECT_EQ(t.done, std::vector<bool>({false, true}));
@@ -145,7 +145,8 @@ TEST(SeriesLog, ALogAsWrittenReadsBackWithItsRowsDone) {
 // Each line that the series did not write as it stands refuses the whole log, naming the line.
 TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
   const LogFixture f;
-  const std::string ok = f.ok_line(1);  // "TIME,1,1004000,ok,written and verified,HASH,,\r\n"
+  // "TIME,1,1004000,ok,written and verified,HASH,,,,,,,\r\n"
+  const std::string ok = f.ok_line(1);
   auto with = [&ok](const std::string& from, const std::string& to) {
     std::string s = ok;
     s.replace(s.find(from), from.size(), to);
@@ -159,8 +160,8 @@ TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
   };
   const Case cases[] = {
       {"cut after ok", ok.substr(0, ok.find(",ok,") + 3) + "\r\n",
-       "line 3: 4 fields for the header's 8"},
-      {"a field more", with("\r\n", ",\r\n"), "line 3: 9 fields for the header's 8"},
+       "line 3: 4 fields for the header's 13"},
+      {"a field more", with("\r\n", ",\r\n"), "line 3: 14 fields for the header's 13"},
       {"row 3abc", with(",1,", ",3abc,"), "line 3: the row \"3abc\" is not a row of the list (1 to 2"},
       {"row +1", with(",1,", ",+1,"), "line 3: the row \"+1\" is not a row"},
       {"row with a space", with(",1,", ", 1,"), "line 3: the row \" 1\" is not a row"},
@@ -172,7 +173,8 @@ TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
       {"another row's values", with(",1004000,", ",1004008,"),
        "line 3: the values are not those of row 1 of the list"},
       {"a result word not written", with(",ok,", ",OK,"),
-       "line 3: the result \"OK\" is not one the series writes (ok, fail, no power, refused, stopped)"},
+       "line 3: the result \"OK\" is not one the series writes (ok, fail, no power, refused, stopped, "
+       "no backup, skipped)"},
       {"the hash of another row", with(hash1, hash2),
        "line 3: sha256 sent is not the SHA-256 of the configuration row 1 sends"},
       {"a hash in capitals", with(hash1, std::string(64, 'A')), "line 3: sha256 sent is not"},
@@ -180,7 +182,13 @@ TEST(SeriesLog, ALineTheSeriesDidNotWriteIsRefusedWithItsNumber) {
       {"a hash on no power", with(",ok,", ",no power,"),
        "line 3: sha256 sent is given on a line of result \"no power\""},
       {"a value under the record of the inputs", with(",,\r\n", ",x,\r\n"),
-       "line 3: a value under the header's template sha256:"},
+       "line 3: a value under the header's "},
+      {"a before sha256 that is no hash", with(hash1 + ",,", hash1 + ",xyz,2004000 2004008 2004016 2004024"),
+       "line 3: before sha256 is not a SHA-256"},
+      {"before addresses without their hash", with(hash1 + ",,", hash1 + ",,2004000 2004008 2004016 2004024"),
+       "line 3: before addresses are not"},
+      {"before addresses of another form", with(hash1 + ",,", hash1 + "," + hash2 + ",2004000;2004008"),
+       "line 3: before addresses are not"},
       {"a time not written so", with("2027-01-03T01:02:03Z", "yesterday"),
        "line 3: the time \"yesterday\" is not as the series writes it"},
   };
@@ -241,6 +249,13 @@ TEST_F(Series, ARefusedRowStopsTheStartNamingItsLineAndNoPagerIsTouched) {
        "L.csv line 2: 1 values for 2 keys"},
       {"text that is no CSV", "address.1.PN\n\"1004000\n", "L.csv line 2: a quoted field is not closed"},
       {"a header alone", "address.1.PN\n", "L.csv has no rows"},
+      // Addresses the rows leave to the template (2-4 here) are every pager's and are not compared.
+      {"one address in two rows", "address.1.PN\n1004000\n1004008\n1004000\n",
+       "L.csv lines 2 and 4: rows 1 and 3 give the same address 1004000 (address.1.PN, "
+       "address.1.PN)"},
+      {"one address in two columns of two rows", "address.1.PN,address.2.PN\n1004000,1004008\n1004016,1004000\n",
+       "L.csv lines 2 and 3: rows 1 and 2 give the same address 1004000 (address.1.PN, "
+       "address.2.PN)"},
   };
   const fs::path pagers = bench(dir, "B", 1, dir / "T.BIN");
   const std::vector<std::uint8_t> pager = rig::read_bytes(pagers / "P01.BIN");
@@ -289,8 +304,10 @@ std::string sha256_of(const fs::path& p) {
   return std::string(hex, n);
 }
 
-// Columns of a log line: time, row, the two keys, result, reason, sha256 sent.
-constexpr std::size_t col_row = 1, col_pn = 2, col_result = 4, col_sent = 6;
+// Columns of a log line: time, row, the two keys, result, reason, sha256 sent, before sha256,
+// before addresses.
+constexpr std::size_t col_row = 1, col_pn = 2, col_result = 4, col_sent = 6, col_before = 7,
+                      col_before_addresses = 8;
 
 TEST_F(Series, TwentyRowsOnTwentyTwoPagersWithTwoFaultyOnes) {
   const fs::path pagers = bench(dir, "B", 22, dir / "T.BIN");
@@ -305,19 +322,26 @@ TEST_F(Series, TwentyRowsOnTwentyTwoPagersWithTwoFaultyOnes) {
   const std::vector<csv::Record> log = log_records(dir / "G.csv");
   ASSERT_EQ(log.size(), 23u);  // the header and one line per pager
   EXPECT_EQ(log[0].fields[0], "time");
-  EXPECT_TRUE(log[0].fields[7].rfind("template sha256:", 0) == 0);
-  EXPECT_EQ(log[0].fields[7], "template sha256:" + sha256_of(dir / "T.CFG"));
-  EXPECT_EQ(log[0].fields[8], "list sha256:" + sha256_of(dir / "L.csv"));
+  EXPECT_EQ(log[0].fields[col_before], "before sha256");
+  EXPECT_EQ(log[0].fields[9], "template sha256:" + sha256_of(dir / "T.CFG"));
+  EXPECT_EQ(log[0].fields[10], "list sha256:" + sha256_of(dir / "L.csv"));
   int row = 1;
   for (int pager = 1; pager <= 22; ++pager) {
     const csv::Record& line = log[static_cast<std::size_t>(pager)];
     SCOPED_TRACE("pager " + std::to_string(pager));
     ASSERT_EQ(line.fields.size(), log[0].fields.size());
     EXPECT_EQ(line.fields[col_row], std::to_string(row));
+    // Every value sent is logged: the rows that leave the hold time to the template log its value.
+    EXPECT_EQ(line.fields[3], row % 2 == 0 ? "100" : log[1].fields[3]);
+    EXPECT_FALSE(line.fields[3].empty());
     char file[16];
     std::snprintf(file, sizeof file, "P%02d.BIN", pager);
     const bool faulty = pager == 3 || pager == 12;
     EXPECT_EQ(line.fields[col_result], faulty ? "fail" : "ok");
+    // Every pager of the bench held the template's pager before, and its backup says so, but for
+    // the stuck bits of pager 3, which its read shows already.
+    EXPECT_EQ(line.fields[col_before] == sha256_of(dir / "T.BIN"), pager != 3);
+    EXPECT_EQ(line.fields[col_before_addresses], "2004000 2004008 2004016 2004024");
     if (!faulty) {
       EXPECT_EQ(pn_of(dir, pagers / file), line.fields[col_pn]);
       EXPECT_EQ(line.fields[col_sent], sha256_of(pagers / file));  // the pager holds what was sent
@@ -354,6 +378,52 @@ TEST_F(Series, ABenchUsedUpEndsTheSeriesAndResumeGoesOn) {
   EXPECT_EQ(slurp(dir / "G.csv").substr(0, kept.size()), kept);
   EXPECT_EQ(log[3].fields[col_row], "3");
   EXPECT_EQ(pn_of(dir, dir / "C" / "P01.BIN"), "1004016");
+}
+
+// A pager that already holds what a verified row sent is not written again: --resume on the same
+// bench meets the pager it programmed first, says so, logs it as skipped and goes on with the
+// next one.
+TEST_F(Series, APagerThatHoldsAVerifiedRowIsSkipped) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(2));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  ASSERT_EQ(run("--fast --pagers B" + series).status, 1);  // row 2 left
+  const std::vector<std::uint8_t> programmed = rig::read_bytes(dir / "B" / "P01.BIN");
+  fs::copy_file(dir / "T.BIN", dir / "B" / "P02.BIN");
+  const rig::Outcome r = run("--fast --pagers B --resume" + series);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: this pager already holds row 1 "
+                              "(address.1.PN=1004000); remove it\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 2 done, 0 failed, 0 left\n")) << r.err;
+  EXPECT_EQ(rig::read_bytes(dir / "B" / "P01.BIN"), programmed);
+  EXPECT_EQ(pn_of(dir, dir / "B" / "P02.BIN"), "1004008");
+  const std::vector<csv::Record> log = log_records(dir / "G.csv");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2].fields[col_result], "skipped");
+  EXPECT_EQ(log[2].fields[col_before], log[1].fields[col_sent]);
+  EXPECT_EQ(log[2].fields[col_sent], "");
+  EXPECT_EQ(log[3].fields[col_result], "ok");
+  // The log with its skipped line resumes.
+  EXPECT_EQ(run("--fast --pagers B --resume" + series).status, 0);
+}
+
+// The header records the program, the speed and the port: a resume with another is refused,
+// naming it, and the log stays as it was.
+TEST_F(Series, AResumeWithAnotherSpeedIsRefusedNamingIt) {
+  bench(dir, "B", 1, dir / "T.BIN");
+  spit(dir / "L.csv", address_list(2));
+  const std::string series = " --write-each T.CFG --units L.csv --log G.csv";
+  ASSERT_EQ(run("--fast --pagers B --speed Interrupt" + series).status, 1);
+  const std::string kept = slurp(dir / "G.csv");
+  EXPECT_TRUE(contains(kept, ",speed:Interrupt,port:simulated\r\n")) << kept;
+  EXPECT_TRUE(contains(kept, ",program:k40eedi-sim " K40_VERSION)) << kept;
+  const rig::Outcome r = run("--fast --pagers B --resume" + series);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, "k40eedi-sim: G.csv records a series run with speed Interrupt, not "
+                              "Speed 3; no pager was touched"))
+      << r.err;
+  EXPECT_EQ(slurp(dir / "G.csv"), kept);
 }
 
 // A run with a signal raised at an event of the lines (sim/signal_at.h).
@@ -481,12 +551,19 @@ TEST_F(Series, ReadEachSavesEveryPagerOnFromTheHighestNumber) {
   ASSERT_EQ(log.size(), 4u);
   const std::vector<std::string> header = {"time", "pager", "file", "address.1.PN", "address.2.PN",
                                            "address.3.PN", "address.4.PN", "result", "reason",
-                                           "sha256 read"};
+                                           "sha256 read", "before sha256", "before addresses"};
   EXPECT_EQ(log[0].fields, header);
   EXPECT_EQ(log[1].fields[2], "R/008.CFG");
   EXPECT_EQ(log[1].fields[3], "2004000");
   EXPECT_EQ(log[1].fields[6], "2004024");
   EXPECT_EQ(log[1].fields[9], sha256_of(dir / "R" / "008.CFG"));
+  // What each pager held as read, before the checks: the pager with stuck bits, which fails
+  // them, is told apart from the others by it.
+  EXPECT_EQ(log[1].fields[10], sha256_of(dir / "T.BIN"));
+  EXPECT_EQ(log[1].fields[11], "2004000 2004008 2004016 2004024");
+  EXPECT_NE(log[2].fields[10], sha256_of(dir / "T.BIN"));
+  EXPECT_EQ(log[2].fields[10].size(), 64u);
+  EXPECT_EQ(log[3].fields[10], sha256_of(dir / "T.BIN"));
   EXPECT_EQ(log[2].fields[7], "fail");
   EXPECT_EQ(log[2].fields[2], "");
   EXPECT_EQ(log[3].fields[2], "R/009.CFG");

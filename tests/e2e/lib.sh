@@ -7,6 +7,8 @@ build=$(cd "$build" && pwd)
 sock="k40e2e-$$-$RANDOM"
 work=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# The backups of every write go to the scratch folder, never under $HOME.
+export XDG_STATE_HOME="$work/state"
 
 fail() {
   echo "FAIL: $*" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build/k40eedi's batch commands on a stand-in for its port library, without a terminal: --write of
 # a file leaves the pager that k40eedi-sim's editor wrote with no rule of the chips broken,
-# --verify and --read agree with it, every fault of the simulated pager ends a write and a read as
+# --verify and --read agree with it, a write keeps what the pager held and --restore puts it
+# back, every fault of the simulated pager ends a write and a read as
 # in the simulator, and the port is given back each time.
 source "$(dirname "$0")/lib.sh"
 
@@ -27,6 +28,35 @@ batch 0 "K40_STANDIN_PAGER=real.bin K40_STANDIN_TRACE=write.vcd" --write changed
 [ "$(tail -n 1 err)" = "k40eedi: written and verified" ] || fail "--write said: $(cat err)"
 grep -qx "k40eedi: write: read-back" err || fail "--write showed no read-back stage: $(cat err)"
 cmp -s real.bin edited.bin || fail "k40eedi --write left another pager than the editor's F1"
+
+# Before the write, what the pager held is kept: the backup is those 370 bytes, listed in the
+# index; --no-backup keeps nothing; a folder that cannot take the backup stops the write before
+# the pager is written; a restore of the backup puts the pager back bit for bit.
+backups=$XDG_STATE_HOME/k40eedi/backups
+cp real.bin written.bin
+perl -0777 -pe 'substr($_, 0, 256) ^= "\x01" x 256' written.bin >real.bin
+cp real.bin held.bin
+rm -rf "$backups"
+batch 0 K40_STANDIN_PAGER=real.bin --write changed.cfg
+kept=$(ls "$backups"/*.CFG)
+[ "$(wc -l <<<"$kept")" = 1 ] || fail "--write kept $(wc -l <<<"$kept") backups"
+cmp -s "$kept" held.bin || fail "the backup is not what the pager held before the write"
+grep -qF "$(sha256sum "$kept" | cut -d' ' -f1)" "$backups/backups.csv" ||
+  fail "the index does not list the backup: $(cat "$backups/backups.csv")"
+cmp -s real.bin written.bin || fail "the write after the backup left another pager"
+batch 0 K40_STANDIN_PAGER=real.bin --restore "'$kept'"
+cmp -s real.bin held.bin || fail "--restore did not put back what the pager held"
+[ "$(ls "$backups"/*.CFG | wc -l)" = 2 ] || fail "--restore kept no backup of what it replaced"
+rm -rf "$backups"
+batch 0 K40_STANDIN_PAGER=real.bin --no-backup --write changed.cfg
+[ ! -e "$backups" ] || fail "--no-backup kept a backup"
+cp held.bin real.bin
+: >full
+batch 2 K40_STANDIN_PAGER=real.bin --backup-dir full/backups --write changed.cfg
+grep -qF "write file error!: the backup of what the pager holds could not be saved" err ||
+  fail "an unwritable backup folder was not reported: $(cat err)"
+cmp -s real.bin held.bin || fail "the write went on without its backup"
+cp written.bin real.bin
 
 batch 0 K40_STANDIN_PAGER=real.bin --verify changed.cfg
 [ -z "$(cat out)" ] || fail "--verify found differences: $(cat out)"

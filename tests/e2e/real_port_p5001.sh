@@ -8,6 +8,10 @@ source "$(dirname "$0")/lib.sh"
 zeros=00000000000000000000000000000000000000
 edited=00010000000000000000000000000000000000
 
+# A pager file of the simulated pager's factory content, to know what F1 replaces.
+(cd "$work" && "$build/k40eedi-sim" --fast --pager pager.bin --no-backup --read x.cfg 2>/dev/null) ||
+  fail "the simulator made no pager file"
+cp "$work/pager.bin" "$work/held.bin"
 e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin '$build/k40eedi' $port_args 5001"
 wait_for "- PCF5001 EEPROM PROGRAMMER -"
 wait_for "Array 1: $zeros"
@@ -20,6 +24,13 @@ wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
 leave_editor
 array1=$(od -An -v -tu1 -j 256 -N 38 "$work/pager.bin" | tr -d ' \n')
 [ "$array1" = "$edited" ] || fail "array 1 in the pager file: $array1"
+# F1 kept the three arrays the decoder held before, as three rows of digits.
+kept=$(ls "$XDG_STATE_HOME"/k40eedi/backups/*.TXT)
+[ "$(wc -l <<<"$kept")" = 1 ] || fail "F1 kept $(wc -l <<<"$kept") array backups"
+for n in 0 1 2; do
+  od -An -v -tu1 -j $((256 + 38 * n)) -N 38 "$work/held.bin" | tr -d ' \n'
+  echo
+done | cmp -s - "$kept" || fail "the array backup is not what the decoder held: $(cat "$kept")"
 
 e2e_end
 e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd" \

@@ -20,9 +20,9 @@ standin_complete "$standin" ieee1284_ libieee1284
 # Help and version on a machine without a port: no library call at all.
 usage="Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--write FILE]
                [--read FILE] [--verify FILE] [--write-each FILE]
-               [--read-each FOLDER] [--units LIST.csv] [--log LOG.csv]
-               [--resume] [--accept] [--force] [--speed NAME] [--load FILE]
-               [--help] [--version] [--] [5001]"
+               [--read-each FOLDER] [--restore BACKUP] [--units LIST.csv]
+               [--log LOG.csv] [--resume] [--accept] [--force] [--speed NAME]
+               [--backup-dir DIR] [--no-backup] [--load FILE] [--help]"
 run K40_STANDIN_PORTS= -- --help
 [ "$status" = 0 ] && [ -z "$err" ] || fail "--help: status $status, stderr $err"
 [ "$(head -n 5 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 5 <<<"$out")"

@@ -3,7 +3,8 @@
 # lists (virtual clock) of one F1 and one F2 in each personality, and of batch writes and reads
 # stopped by a signal at events of each stage, are made afresh and their SHA-256 sums compared
 # with tests/fixtures/traces/SUMS. Every run starts from a new pager file (the factory content);
-# the batch writes send tests/fixtures/cfg/every-field.cfg. A refactoring of the drivers, the
+# the batch writes send tests/fixtures/cfg/every-field.cfg, each after the read of its backup
+# (into the scratch XDG_STATE_HOME of lib.sh). A refactoring of the drivers, the
 # delays, the simulator or the stop path keeps every sum.
 #
 # When a change is meant to alter the traces (a timing, the order of line changes, the trace's
@@ -65,11 +66,18 @@ editor_run p5001_f1 F1 5001
 editor_run p5001_f2 F2 5001
 
 # The batch commands, each stopped by SIGTERM at the given event of the lines (or run to its end
-# where the command has no such event).
+# where the command has no such event). A write first reads what the pager holds for its backup
+# (2333 rises of SCL and 3 falls of data_enable), so its counts of those two lines are shifted by
+# as much and each stop falls at the same point of the write as in a read's list; the reset, the
+# page bytes and the programming pulses come only once. Two more stop the write inside that read.
+read_events="p09-fall:1 page-byte:1 page-byte:40 page-byte:200 mhz_enable-rise:1 mhz_enable-rise:3
+  data_enable-fall:5 SCL-rise:9000"
+write_events="p09-fall:1 page-byte:1 page-byte:40 page-byte:200 mhz_enable-rise:1 mhz_enable-rise:3
+  data_enable-fall:8 SCL-rise:11333 SCL-rise:1000 data_enable-fall:2"
 cd "$work"
-for event in p09-fall:1 page-byte:1 page-byte:40 page-byte:200 mhz_enable-rise:1 \
-  mhz_enable-rise:3 data_enable-fall:5 SCL-rise:9000; do
-  for command in write read; do
+for command in write read; do
+  if [ "$command" = write ]; then events=$write_events; else events=$read_events; fi
+  for event in $events; do
     rm -f pager.bin C.CFG
     if [ "$command" = write ]; then args=(--write "$input"); else args=(--read C.CFG); fi
     name="stop_${command}_${event/:/_}"

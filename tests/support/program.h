@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <stdlib.h>  // setenv
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,12 @@
 #include <string>
 
 namespace rig {
+
+// The backups of every write of a program that a test starts, this way or any other, go to the
+// XDG_STATE_HOME that ctest gives the test, else to a scratch folder of the build: never under
+// $HOME, even when the test program is run by hand.
+inline const bool scratch_backups =
+    ::setenv("XDG_STATE_HOME", K40_BINARY_DIR "/test-state", 0) == 0;
 
 struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
