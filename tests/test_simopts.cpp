@@ -370,6 +370,23 @@ TEST_F(PagerOnAdapter, ContentLoadedIsReadAndContentWrittenIsSaved) {
 
 using PagerPersists = TempDir;
 
+// One run of the simulator on the pager file `path`: the file read (`created` is whether it was
+// new; it starts true so that a read which never says stands out) and the pager on the adapter.
+struct RunOnPagerFile {
+  rig::Rig r;
+  sim::Pager pager;
+  bool created = true;
+  std::string read_error;
+  explicit RunOnPagerFile(const std::string& path) {
+    syncdelay = 2;
+    const sim::PagerMemory factory{};
+    sim::PagerMemory loaded{};
+    read_error = sim::read_pager_file(path, factory, loaded, created);
+    pager.load(loaded);
+    pager.attach(r.adapter);
+  }
+};
+
 TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
   const std::string path = (dir / "pager.bin").string();
   const sim::PagerMemory m = [] {
@@ -378,16 +395,9 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     for (std::size_t i = 256; i < 370; ++i) p[i] = static_cast<std::uint8_t>(i % 2);
     return p;
   }();
-  sim::PagerMemory factory{};
   {
-    rig::Rig r;
-    syncdelay = 2;
-    sim::Pager pager;
-    sim::PagerMemory loaded{};
-    bool created = false;
-    ASSERT_EQ(sim::read_pager_file(path, factory, loaded, created), "");
-    pager.load(loaded);
-    pager.attach(r.adapter);
+    RunOnPagerFile run(path);
+    ASSERT_EQ(run.read_error, "");
     std::memcpy(databufout, m.data(), 256);
     std::memcpy(warray1, m.data() + 256, 38);
     std::memcpy(warray2, m.data() + 294, 38);
@@ -397,18 +407,12 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     release_pin();
     reset_5001();
     wr_arrays();
-    ASSERT_EQ(sim::write_pager_file(path, pager.memory()), "");
+    ASSERT_EQ(sim::write_pager_file(path, run.pager.memory()), "");
   }
   {
-    rig::Rig r;
-    syncdelay = 2;
-    sim::Pager pager;
-    sim::PagerMemory loaded{};
-    bool created = true;
-    ASSERT_EQ(sim::read_pager_file(path, factory, loaded, created), "");
-    EXPECT_FALSE(created);
-    pager.load(loaded);
-    pager.attach(r.adapter);
+    RunOnPagerFile run(path);
+    ASSERT_EQ(run.read_error, "");
+    EXPECT_FALSE(run.created);
     ini_pin();
     rd_page(0);
     release_pin();
