@@ -59,6 +59,14 @@ class Commands : public edit_test::EditorTest {
  protected:
   Commands() { rig.adapter.chips = {&eeprom, &decoder}; }
 
+  // One case of a loop of cases on chips and a script of its own: the core's start values, the
+  // chips on the adapter and the script installed.
+  void begin_case(sim::At24c02& e, sim::Pcf5001& d, rig::Script& s) {
+    program_startvalues();
+    rig.adapter.chips = {&e, &d};
+    platform::install(&s, &rig.adapter, &rig.clock);
+  }
+
   bool eeprom_untouched() const {
     for (std::uint8_t b : eeprom.memory)
       if (b != 0) return false;
@@ -391,12 +399,10 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command == key::f1 ? "F1 " : "F3 ") + c.answer);
-    program_startvalues();
     sim::At24c02 e;
     sim::Pcf5001 d;
-    rig.adapter.chips = {&e, &d};
     rig::Script s;
-    platform::install(&s, &rig.adapter, &rig.clock);
+    begin_case(e, d, s);
     Config uncorrected;
     s.first([&] {
       set_folders_of_seven();  // 16 x 7 = 112 slots
@@ -464,12 +470,10 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
 TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
   for (char answer : {'y', 'n', 'q'}) {
     SCOPED_TRACE(answer);
-    program_startvalues();
     sim::At24c02 e;
     sim::Pcf5001 d;
-    rig.adapter.chips = {&e, &d};
     rig::Script s;
-    platform::install(&s, &rig.adapter, &rig.clock);
+    begin_case(e, d, s);
     ReadSide before;
     Config config;
     s.first([&] {
