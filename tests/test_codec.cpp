@@ -115,24 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PnCase{"0000008", "000", "000000000000000001"},
                       PnCase{"2097143", "111", "111111111111111110"}));
 
-TEST(DadpPn, AllOnesDecodeToTheLargest21BitNumber) {
+// The number shown for address and frame entries that all hold `entry`.
+std::string shown_with_every_entry(std::uint8_t entry) {
   std::uint8_t datapn[18], frame[3];
-  std::memset(datapn, 1, sizeof datapn);
-  std::memset(frame, 1, sizeof frame);
+  std::memset(datapn, entry, sizeof datapn);
+  std::memset(frame, entry, sizeof frame);
   char disp[8] = {};
   dadp_pn(datapn, frame, disp);
-  EXPECT_STREQ(disp, "2097151");
+  return disp;
 }
+
+TEST(DadpPn, AllOnesDecodeToTheLargest21BitNumber) { EXPECT_EQ(shown_with_every_entry(1), "2097151"); }
 
 TEST(DadpPn, AnyNonzeroEntryCountsAsOneBit) {
   // A decoder array from outside may hold any byte in an entry; the result is still digits.
-  std::uint8_t datapn[18], frame[3];
-  std::memset(datapn, 0xFF, sizeof datapn);
-  std::memset(frame, 0xFF, sizeof frame);
-  char disp[8] = {};
-  dadp_pn(datapn, frame, disp);
-  EXPECT_STREQ(disp, "2097151");
+  EXPECT_EQ(shown_with_every_entry(0xFF), "2097151");
 
+  std::uint8_t datapn[18], frame[3];
+  char disp[8] = {};
   set_bits(datapn, "111101001010000100");
   for (std::uint8_t& e : datapn)
     if (e == 1) e = 0x80;
