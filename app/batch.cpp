@@ -3,7 +3,6 @@
 // checks of F4, seq_write of F1, seq_read and the checks of F2, seq_save of F3.
 #include "app/batch.h"
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -441,78 +440,65 @@ class NoKeys : public platform::Frontend {
 
 }  // namespace
 
-void add_batch_options(CLI::App& app, BatchOptions& options) {
+void add_batch_options(platform::CommandLine& line, BatchOptions& options) {
   const char* const group = "Without the screen";
-  app.add_option("--write", options.write,
+  line.add_value("--write", options.write,
                  "load FILE with the editor's checks, write it to the\n"
-                 "pager and read it back (as F4, then F1)")
-      ->type_name("FILE")
-      ->group(group);
-  app.add_option("--read", options.read,
+                 "pager and read it back (as F4, then F1)",
+                 "FILE", group);
+  line.add_value("--read", options.read,
                  "read the pager with the editor's checks and save it to\n"
                  "FILE (as F2, then F3); an existing FILE stays unless\n"
-                 "--force is given")
-      ->type_name("FILE")
-      ->group(group);
-  app.add_option("--verify", options.verify,
+                 "--force is given",
+                 "FILE", group);
+  line.add_value("--verify", options.verify,
                  "read the pager and compare it with what --write FILE\n"
-                 "would send; the keys that differ go to standard output")
-      ->type_name("FILE")
-      ->group(group);
-  app.add_option("--write-each", options.write_each,
+                 "would send; the keys that differ go to standard output",
+                 "FILE", group);
+  line.add_value("--write-each", options.write_each,
                  "write FILE to a series of pagers, one after the other,\n"
                  "each with the values of a row of --units, each pager\n"
-                 "recorded in --log")
-      ->type_name("FILE")
-      ->group(group);
-  app.add_option("--read-each", options.read_each,
+                 "recorded in --log",
+                 "FILE", group);
+  line.add_value("--read-each", options.read_each,
                  "read a series of pagers, one after the other, each saved\n"
-                 "as FOLDER/NNN.CFG and recorded in --log")
-      ->type_name("FOLDER")
-      ->group(group);
-  app.add_option("--restore", options.restore,
+                 "as FOLDER/NNN.CFG and recorded in --log",
+                 "FOLDER", group);
+  line.add_value("--restore", options.restore,
                  "write a backup back exactly as it is, bit for bit (a\n"
                  "configuration backup or an array backup), with the\n"
-                 "read-back check")
-      ->type_name("BACKUP")
-      ->group(group);
-  app.add_option("--units", options.units,
+                 "read-back check",
+                 "BACKUP", group);
+  line.add_value("--units", options.units,
                  "the series' list (CSV): a header of keys as k40eedi-cfg\n"
-                 "names them, one row of values per pager")
-      ->type_name("LIST.csv")
-      ->group(group);
-  app.add_option("--log", options.log, "the series' record, one line per pager connected")
-      ->type_name("LOG.csv")
-      ->group(group);
-  app.add_flag("--resume", options.resume,
-               "go on with a series from its --log, leaving out the rows\n"
-               "that were written and verified")
-      ->group(group);
-  app.add_flag("--accept", options.accept,
-               "take data that fails the checks as the checks correct\n"
-               "it, as the editor's answer Y does (a warning says so)")
-      ->group(group);
-  app.add_flag("--force", options.force, "let --read replace an existing FILE")->group(group);
-  app.add_option("--speed", options.speed,
+                 "names them, one row of values per pager",
+                 "LIST.csv", group);
+  line.add_value("--log", options.log, "the series' record, one line per pager connected",
+                 "LOG.csv", group);
+  line.add_flag("--resume", options.resume,
+                "go on with a series from its --log, leaving out the rows\n"
+                "that were written and verified", group);
+  line.add_flag("--accept", options.accept,
+                "take data that fails the checks as the checks correct\n"
+                "it, as the editor's answer Y does (a warning says so)", group);
+  line.add_flag("--force", options.force, "let --read replace an existing FILE", group);
+  line.add_value("--speed", options.speed,
                  "the \"Program speed\" of the transfer (default " +
-                     speed_text(default_syncdelay) + "):\n" + speed_list())
-      ->type_name("NAME")
-      ->group(group);
-  app.add_option("--backup-dir", options.backup_dir,
+                     speed_text(default_syncdelay) + "):\n" + speed_list(),
+                 "NAME", group);
+  line.add_value("--backup-dir", options.backup_dir,
                  "keep the backup of what each write replaces in DIR\n"
-                 "(default $XDG_STATE_HOME/k40eedi/backups)")
-      ->type_name("DIR");
-  app.add_flag("--no-backup", options.no_backup,
-               "write without reading and keeping what the pager held");
-  app.add_option("--load", options.load,
+                 "(default $XDG_STATE_HOME/k40eedi/backups)",
+                 "DIR");
+  line.add_flag("--no-backup", options.no_backup,
+                "write without reading and keeping what the pager held");
+  line.add_value("--load", options.load,
                  "start the editor with FILE loaded, with the checks and\n"
-                 "prompts of F4")
-      ->type_name("FILE");
-  std::string footer = app.get_footer();
-  if (!footer.empty()) footer += "\n";
-  footer += "Without the screen, progress and the result go to standard error.\n\n";
-  footer += exit_status_help;
-  app.footer(footer);
+                 "prompts of F4",
+                 "FILE");
+  line.add_footer(
+      std::string("Without the screen, progress and the result go to standard error.\n\n") +
+      exit_status_help);
 }
 
 std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {

@@ -50,7 +50,7 @@ inline constexpr int refused = 2;       // a usage or file error, data refused, 
 
 // Adds the options above to a program's command line (console/command_line.h), bound to
 // `options`, with the exit statuses (app/exit_status.h) in the help text's footer.
-void add_batch_options(CLI::App& app, BatchOptions& options);
+void add_batch_options(platform::CommandLine& line, BatchOptions& options);
 
 // Whether the options go together, given the program's own arguments (the array programmer's
 // "5001" takes none of them). Returns an empty string, else what is wrong.

@@ -24,7 +24,7 @@ namespace k40 {
 template <typename Line, typename Options>
 int read_command_line(const Line& line, int argc, char* argv[], Options& options,
                       BatchOptions& batch) {
-  add_batch_options(line->app, batch);
+  add_batch_options(*line, batch);
   std::string e = line->parse(argc, argv, options);
   if (e.empty()) e = check_batch_options(batch, options.program_argc(), options.program_argv());
   if (!e.empty()) {

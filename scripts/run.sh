@@ -6,6 +6,5 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 K40_SETUP_FOR=programs K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build-run" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$top/build-run" -j "${K40_JOBS:-$(nproc)}" --target k40eedi-sim
+"$top/scripts/build.sh" run --target k40eedi-sim
 exec "$top/build-run/k40eedi-sim" "$@"

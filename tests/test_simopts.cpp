@@ -523,7 +523,7 @@ TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
   sim::Options options;
   k40::BatchOptions batch;
   const auto line = sim::command_line(options);
-  k40::add_batch_options(line->app, batch);
+  k40::add_batch_options(*line, batch);
   const std::string help = line->help();
   for (const char* opt : {"--help", "-h"}) {
     const Outcome r = run(opt);

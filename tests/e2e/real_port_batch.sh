@@ -4,6 +4,7 @@
 # --verify and --read agree with it, a write keeps what the pager held and --restore puts it
 # back, every fault of the simulated pager ends a write and a read as
 # in the simulator, and the port is given back each time.
+e2e_clock=virtual  # what the transfers leave, not how long they take
 source "$(dirname "$0")/lib.sh"
 
 # A configuration with another address 1, written by the editor and read into a file.
