@@ -24,6 +24,7 @@
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
+#include "tests/support/argv.h"
 #include "tests/support/program.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
@@ -39,18 +40,6 @@ std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
-
-// argv as main receives it, from a list of strings.
-struct Argv {
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-  explicit Argv(std::vector<std::string> w) : words(std::move(w)) {
-    for (auto& s : words) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words.size()); }
-  char** argv() { return ptrs.data(); }
-};
 
 std::vector<std::string> program_args(const sim::Options& o) {
   std::vector<std::string> v;
