@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "app/exit_status.h"
 #include "app/keys.h"
 #include "app/program.h"
+#include "app/readback.h"
 #include "app/serieslog.h"
 #include "app/stop.h"
 #include "console/console.h"
@@ -59,6 +61,8 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 constexpr int speed_count = sizeof text_syncdelay / sizeof text_syncdelay[0];
+// syncdelay at program load, "High 1": the array programmer's speed unless --speed names another.
+constexpr int programmer_speed = 0;
 
 std::string speed_text(int row) { return trimmed(text_syncdelay[row], sizeof text_syncdelay[row]); }
 
@@ -142,25 +146,6 @@ bool interrupted_here() {
   return true;
 }
 
-// The parts of a read-back that differ from what was sent, before the read side is restored:
-// "the image differs", "arrays 1 and 3 differ".
-std::string parts_that_differ() {
-  std::vector<std::string> arrays;
-  if (cmp38(rarray1, warray1) != 1) arrays.push_back("1");
-  if (cmp38(rarray2, warray2) != 1) arrays.push_back("2");
-  if (cmp38(rarray3, warray3) != 1) arrays.push_back("3");
-  const bool image_differs = !report.arrays_only && verifybuf() != 1;
-  std::string s = image_differs ? "the image" : "";
-  if (!arrays.empty()) {
-    if (!s.empty()) s += " and ";
-    s += arrays.size() == 1 ? "array " : "arrays ";
-    for (std::size_t i = 0; i < arrays.size(); ++i)
-      s += (i == 0 ? "" : i + 1 == arrays.size() ? " and " : ", ") + arrays[i];
-  }
-  const bool one = arrays.size() + (image_differs ? 1 : 0) == 1;
-  return s + (one ? " differs" : " differ");
-}
-
 void stage_shown(std::uint8_t s) {
   switch (s) {
     case stage::reset: progress("reset"); break;
@@ -168,7 +153,10 @@ void stage_shown(std::uint8_t s) {
     case stage::image: progress("image"); break;
     case stage::arrays: progress("arrays"); break;
     case stage::read_back: progress("read-back"); break;
-    case stage::failed: report.differs = parts_that_differ(); break;
+    // Before the read side is restored.
+    case stage::failed:
+      report.differs = report.arrays_only ? arrays_cause() : readback_cause();
+      break;
     default: break;
   }
 }
@@ -274,6 +262,7 @@ int load_checked(const std::string& file, bool accept) {
     say("load file error!: " + (!why.empty() ? why : "cannot read " + file + ": " + std::strerror(error)));
     return batch_status::refused;
   }
+  if (const std::string note = short_file_note(file); !note.empty()) say(note);
   return take_read_side(file, accept, batch_status::refused, "nothing was sent");
 }
 
@@ -293,14 +282,8 @@ batch_steps::Written written_and_said() {
     return {batch_status::done, serieslog::result_skipped,
             "the pager already holds what this write sends; nothing was written"};
   if (r.outcome == transfer::failed) {
-    const std::string why =
-        "fail!: the pager does not read back what was written (" + report.differs + ")";
-    // A write cycle longer than the speed waits loses pages, so a slower speed is the first
-    // thing to try, as the manual says.
-    const int slowest = speed_row("Low 5");
-    const std::string hint =
-        syncdelay == slowest ? "" : "; try a slower --speed, up to \"" + speed_text(slowest) + "\"";
-    say(why + hint);
+    const std::string why = "fail!: " + report.differs;
+    say(why);
     return {batch_status::pager_failed, "fail", why};
   }
   say("written and verified");
@@ -422,7 +405,7 @@ int restore_command(const BatchOptions& o) {
   report.on_interrupt = interrupt_after;
   if (t == transfer::not_kept) return not_kept().status;
   if (t == transfer::failed) {
-    say("fail!: the pager does not read back what was restored (" + report.differs + ")");
+    say("fail!: the restore did not verify: " + report.differs);
     return batch_status::pager_failed;
   }
   say("restored " + o.restore + " and verified");
@@ -484,7 +467,8 @@ void add_batch_options(platform::CommandLine& line, BatchOptions& options) {
   line.add_flag("--force", options.force, "let --read replace an existing FILE", group);
   line.add_value("--speed", options.speed,
                  "the \"Program speed\" of the transfer (default " +
-                     speed_text(default_syncdelay) + "):\n" + speed_list(),
+                     speed_text(default_syncdelay) + "; for the array programmer, 5001, " +
+                     speed_text(programmer_speed) + "): " + speed_list(),
                  "NAME", group);
   line.add_value("--backup-dir", options.backup_dir,
                  "keep the backup of what each write replaces in DIR\n"
@@ -492,6 +476,15 @@ void add_batch_options(platform::CommandLine& line, BatchOptions& options) {
                  "DIR");
   line.add_flag("--no-backup", options.no_backup,
                 "write without reading and keeping what the pager held");
+  line.add_flag("--check-adapter", options.check_adapter,
+                "check the adapter with no pager in it: the access, the\n"
+                "power line, each output alone (for a meter), SDA looped\n"
+                "back, the inputs live; Enter moves on",
+                "The adapter");
+  line.add_value("--step-ms", options.step_ms,
+                 "with --check-adapter: each step for N ms instead of\n"
+                 "until Enter (for an LED or a scope)",
+                 "N", "The adapter");
   line.add_value("--load", options.load,
                  "start the editor with FILE loaded, with the checks and\n"
                  "prompts of F4",
@@ -507,6 +500,11 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
   if (commands > 1)
     return "give only one of --write, --read, --verify, --write-each, --read-each, --restore "
            "and --load";
+  if (o.check_adapter && (commands > 0 || argc > 1))
+    return "--check-adapter checks the adapter alone: give it without a command, a file or 5001";
+  if (!o.step_ms.empty() && !o.check_adapter) return "--step-ms goes with --check-adapter";
+  if (!o.step_ms.empty() && o.step_milliseconds() == 0)
+    return "--step-ms takes a number of milliseconds, 1 to 60000, not '" + o.step_ms + "'";
   if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
     return "--write, --read, --verify, --write-each, --read-each, --restore and --load are for "
            "the pager editor, not the array programmer (5001); --restore takes an array backup "
@@ -520,9 +518,13 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
     if (!o.log.empty() && o.read_each.empty()) return "--log goes with --write-each or --read-each";
     if (o.resume) return "--resume goes with --write-each";
   }
+  const bool programmer = argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001");
   if (!o.batch()) {
     if (o.accept) return "--accept goes with --write, --read, --verify or a series";
-    if (!o.speed.empty()) return "--speed goes with --write, --read, --verify or a series";
+    // The array programmer has no field for the speed; the editor has its own on page 3.
+    if (!o.speed.empty() && !programmer)
+      return "--speed goes with --write, --read, --verify, a series or the array programmer "
+             "(5001); the editor's Program speed is on its page 3";
   }
   if (o.force && o.read.empty()) return "--force goes with --read";
   if (!o.speed.empty() && speed_row(o.speed) < 0)
@@ -637,8 +639,21 @@ bool interrupted_here() { return k40::interrupted_here(); }
 void on_interrupt(const char* told) { report.on_interrupt = told; }
 }  // namespace batch_steps
 
+std::string short_file_note(const std::string& name) {
+  std::error_code e;
+  const std::uintmax_t size = std::filesystem::file_size(name, e);
+  if (e || size >= static_cast<std::uintmax_t>(layout::file_size)) return {};
+  return name + " is " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+         " long, not the " + std::to_string(layout::file_size) +
+         " of a configuration file; the load reads the bytes it lacks as FF (a text form goes "
+         "through k40eedi-cfg import)";
+}
+
 void load_at_start(const BatchOptions& options) {
   startfile = options.load.empty() ? nullptr : options.load.c_str();
+  // The array programmer changes no speed: it runs at the one it starts with, High 1 unless
+  // --speed names another.
+  if (!options.speed.empty()) syncdelay = static_cast<std::uint8_t>(speed_row(options.speed));
 }
 
 }  // namespace k40

@@ -24,6 +24,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/backup.h"
+#include "app/batch.h"
 #include "app/cfgtext.h"
 #include "app/exit_status.h"
 #include "app/keys.h"
@@ -57,6 +58,7 @@ std::optional<Bytes> read_file(const std::string& name) {
     say(!why.empty() ? why : "cannot read " + name + ": " + reason(error));
     return std::nullopt;
   }
+  if (const std::string note = k40::short_file_note(name); !note.empty()) say(note);
   Bytes file(databufin, databufin + layout::image_size);
   for (const std::uint8_t* a : {rarray1, rarray2, rarray3}) file.insert(file.end(), a, a + layout::array_bits);
   return file;

@@ -22,6 +22,7 @@ constexpr FaultName fault_table[] = {
     {"slow-write", &Faults::slow_write,
      "the EEPROM's write cycle lasts longer than the program waits"},
     {"drop-out", &Faults::drop_out, "the pager stops answering after 12 pages of an image write"},
+    {"sda-open", &Faults::sda_open, "the adapter's SDA in (pin 10) never reads the bus"},
 };
 
 constexpr char description[] =

@@ -89,10 +89,10 @@ while IFS='|' read -r fault write_says read_status read_says; do
   fi
 done <<'END'
 no-power|No power supply error!|1|No power supply error!
-no-eeprom|read back what was written (the image differs)|1|Checksum error!
-no-decoder|read back what was written (arrays 1, 2 and 3 differ)|1|Checksum error!
-stuck-bits|read back what was written (the image differs)|1|Checksum error!
-slow-write|read back what was written (the image differs)|0|
-drop-out|read back what was written (the image and arrays|0|
+no-eeprom|fail!: no answer from the EEPROM (it reads all FF); check the clip|1|Checksum error!
+no-decoder|fail!: no answer from the decoder (it reads all 0); check the clip|1|Checksum error!
+stuck-bits|fail!: the pager does not read back what was written: byte 42 sent |1|Checksum error!
+slow-write| pages of the image were lost (pages 1, 2, ... 31): the EEPROM's write cycle is longer than this speed waits; try a slower --speed|0|
+drop-out|fail!: no answer from the EEPROM (it reads all FF) and the decoder (it reads all 0)|0|
 END
 echo "ok"
