@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/runner.h"
-#include "app/series.h"
 #include "console/platform.h"
 #include "console/stop.h"
 #include "sim/adapter.h"
@@ -206,7 +205,6 @@ int main(int argc, char* argv[]) {
   std::atexit(finish_at_exit);
 
   // The pager is saved once the terminal is closed, before a stop is reported.
-  batch.series = k40::series_command;
   batch.port_name = "simulated";
   return k40::run_program(sim::program, batch, s.options.program_argc(), s.options.program_argv(),
                           &s.adapter, &s.clock(), finish_run);
