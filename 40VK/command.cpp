@@ -54,6 +54,7 @@ void write_stage(std::uint8_t s) {
     color(colour::plain);
     con_write(s == stage::verified ? "ok!" : "fail!");
     color(colour::typed);
+    tell_outcome(s == stage::verified ? outcome::verified : outcome::failed);
   }
 }
 
@@ -137,10 +138,18 @@ void comstartload() {
   if (work != workstate::command) locate();
 }
 
+void (*outcome_told)(std::uint8_t) = nullptr;
+
+void tell_outcome(std::uint8_t o) {
+  if (outcome_told != nullptr) outcome_told(o);
+}
+
 void comsave() {
   dispcommsg(msg::saving);
   color(colour::plain);
-  con_write(seq_save(filepath) == 1 ? "ok!" : "write file error!");
+  const bool saved = seq_save(filepath) == 1;
+  con_write(saved ? "ok!" : "write file error!");
+  tell_outcome(saved ? outcome::saved : outcome::write_file_error);
   commode = step::back_to_fields;
   color(colour::typed);
 }
@@ -166,6 +175,7 @@ void setcom() {
       write_pager();
       break;
     case step::back_to_fields:  // the outcome has been read
+      tell_outcome(outcome::seen);
       back_to_fields();
       break;
     case step::take_data:  // take the data read or loaded, as corrected, or go back to what was there before
@@ -249,4 +259,7 @@ void setcom() {
   if (work != workstate::command) locate();
 }
 
-void command_startvalues() { startfile = nullptr; }
+void command_startvalues() {
+  startfile = nullptr;
+  outcome_told = nullptr;
+}

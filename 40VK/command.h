@@ -28,6 +28,19 @@ void setcom();
 void comsave();
 void command_startvalues();
 
+// The outcomes that the editor and the array programmer print behind their messages, for the
+// programs' record of a run.
+namespace outcome {
+inline constexpr std::uint8_t seen = 0;      // the key after an outcome, which brings the menu back
+inline constexpr std::uint8_t verified = 1;  // "ok!" of a write
+inline constexpr std::uint8_t failed = 2;    // "fail!" of a write; the read side holds the read-back
+inline constexpr std::uint8_t saved = 3;     // "ok!" of a save
+inline constexpr std::uint8_t write_file_error = 4;  // "write file error!"; filepath names the file
+}  // namespace outcome
+// Told of each outcome as it is printed; null: nobody is told.
+extern void (*outcome_told)(std::uint8_t outcome);
+void tell_outcome(std::uint8_t outcome);
+
 // A write or save refused for conv_databufout's result r: the message that says why, and the
 // address (0-3) that it concerns and that gets the cursor.
 std::uint8_t refusalmsg(std::uint8_t r);

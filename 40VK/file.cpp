@@ -68,7 +68,7 @@ void inputfilename() {
   if (filedigit > last_position) filedigit = 0;  // never a position outside the name buffer
   if (keycode == key::esc) {
     dispcommsg(msg::menu);
-    work = 0;
+    work = workstate::choosing;
   } else if (c >= 0x20 && c <= 0x7E) {
     inputdigit(&filename[filedigit], &filedigit, last_position);
     if (filedigit == 0) con_goto(name_column, message_row);

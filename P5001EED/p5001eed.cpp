@@ -4,6 +4,7 @@
 // console's current attribute.
 #include "P5001EED/p5001eed.h"
 
+#include "40VK/command.h"
 #include "40VK/editor.h"
 #include "40VK/screen.h"
 #include "40VK/sequence.h"
@@ -164,6 +165,10 @@ void setcom5001() {
         mov38(warray2, rarray2);
         mov38(warray3, rarray3);
         const transfer written = seq_write_arrays(write_stage5001);
+        // The read-back is still on the read side; a backup that could not be kept is told by
+        // the backup's own list.
+        if (written == transfer::verified || written == transfer::failed)
+          tell_outcome(written == transfer::verified ? outcome::verified : outcome::failed);
         // The screen still shows the bits as they were edited; the arrays take them back, so that
         // the next write sends exactly what the user sees. A backup that could not be saved
         // leaves the decoder unwritten: "fail!", and the program says why once the screen has
@@ -179,6 +184,7 @@ void setcom5001() {
       }
       break;
     case step5001::back_to_bits:
+      tell_outcome(outcome::seen);
       dispcommsg5001(msg5001::menu);
       work = workstate::choosing;
       break;

@@ -42,12 +42,15 @@ void send_header(std::uint8_t read, unsigned arrayno) {
   write_1bit(static_cast<std::uint8_t>(arrayno & 1u));
 }
 
-// One programming pulse on mhz_enable, with write_data low.
+// One programming pulse on mhz_enable, with write_data low. A batch is not cut inside it: the
+// pulse would last until the host sent the rest.
 void program_pulse() {
   clr_write_data();
+  port_nocut();
   set_mhz_enable();
   wait_program();
   clr_mhz_enable();
+  port_cutok();
 }
 
 }  // namespace

@@ -30,9 +30,21 @@ struct BatchOptions {
   // the log records it. Empty, else what could not be written.
   std::string (*pager_written)() = nullptr;
   std::string load;   // not a batch command: the editor starts with this file loaded
-  std::string speed;  // "Program speed" by its text; empty for the editor's default
+  std::string speed;  // "Program speed" by its text; empty: the default (5001: High 1)
   bool accept = false;  // take data that the checks correct, as the editor's 'Y' does
   bool force = false;   // --read may replace an existing file
+  // --check-adapter (app/adapter_check.h), each step on a timer of step_ms where not 0. Not a
+  // batch command: the program runs the check itself, on its adapter with no pager.
+  bool check_adapter = false;
+  std::string step_ms;  // as given; step_milliseconds() reads it
+  // --step-ms as a number, 1-60000; 0 where it is not given or is no such number.
+  unsigned step_milliseconds() const {
+    if (step_ms.empty() || step_ms.size() > 5 ||
+        step_ms.find_first_not_of("0123456789") != std::string::npos)
+      return 0;
+    const unsigned long n = std::stoul(step_ms);
+    return n <= 60000 ? static_cast<unsigned>(n) : 0;
+  }
   bool batch() const {
     return !write.empty() || !read.empty() || !verify.empty() || !write_each.empty() ||
            !read_each.empty() || !restore.empty();
@@ -48,7 +60,7 @@ inline constexpr int refused = 2;       // a usage or file error, data refused, 
 
 // Adds the options above to a program's command line (console/command_line.h), bound to
 // `options`, with the exit statuses (app/exit_status.h) in the help text's footer.
-void add_batch_options(CLI::App& app, BatchOptions& options);
+void add_batch_options(platform::CommandLine& line, BatchOptions& options);
 
 // Whether the options go together, given the program's own arguments (the array programmer's
 // "5001" takes none of them). Returns an empty string, else what is wrong.
@@ -61,7 +73,13 @@ std::string check_batch_options(const BatchOptions& options, int argc, char** ar
 // batch_status::refused.
 std::string check_batch_files(const BatchOptions& options);
 
-// For --load: the editor, once started, loads the file.
+// A configuration file shorter than the 370 bytes of the layout (a text form, a cut copy): the
+// line that says so, to come before what the checks find in it, since the editor's load reads
+// the bytes it lacks as FF. Empty for a file of full length, or one whose size is unknown.
+std::string short_file_note(const std::string& name);
+
+// For --load: the editor, once started, loads the file. For --speed with the array programmer:
+// the speed it runs at.
 void load_at_start(const BatchOptions& options);
 
 }  // namespace k40

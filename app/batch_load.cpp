@@ -53,6 +53,7 @@ int load_checked(Run& run, const std::string& file, bool accept) {
             (!why.empty() ? why : "cannot read " + file + ": " + std::strerror(error)));
     return batch_status::refused;
   }
+  if (const std::string note = short_file_note(file); !note.empty()) run.say(note);
   return take_read_side(run, file, accept, batch_status::refused, "nothing was sent");
 }
 

@@ -55,7 +55,7 @@ int restore_command(Run& run) {
   run.on_interrupt(told::after);
   if (t == transfer::not_kept) return not_kept(run).status;
   if (t == transfer::failed) {
-    run.say("fail!: the pager does not read back what was restored (" + run.differs() + ")");
+    run.say("fail!: the restore did not verify: " + run.differs());
     return batch_status::pager_failed;
   }
   run.say("restored " + o.restore + " and verified");

@@ -7,7 +7,6 @@
 #include "40VK/screen.h"
 #include "app/batch_steps.h"
 #include "app/serieslog.h"
-#include "app/speeds.h"
 
 namespace k40 {
 
@@ -27,14 +26,8 @@ Written write_configuration(Run& run) {
     return {batch_status::done, serieslog::result_skipped,
             "the pager already holds what this write sends; nothing was written"};
   if (r.outcome == transfer::failed) {
-    const std::string why =
-        "fail!: the pager does not read back what was written (" + run.differs() + ")";
-    // A write cycle longer than the speed waits loses pages, so a slower speed is the first
-    // thing to try, as the manual says.
-    const int slowest = speed_row("Low 5");
-    const std::string hint =
-        syncdelay == slowest ? "" : "; try a slower --speed, up to \"" + speed_text(slowest) + "\"";
-    run.say(why + hint);
+    const std::string why = "fail!: " + run.differs();
+    run.say(why);
     return {batch_status::pager_failed, "fail", why};
   }
   run.say("written and verified");

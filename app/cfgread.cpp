@@ -26,8 +26,27 @@ namespace {
 using namespace layout;
 using namespace textkeys;
 
-std::string refused(const std::string& where, const Key& it, const std::string& shown) {
-  return where + ": " + dotted(it) + " = " + shown + " is refused; allowed: " + allowed(it);
+// `text` is the value as given, `shown` as the message quotes it. A number with fewer digits than
+// its field is told to come with all of them, as the field is typed digit by digit: "10" for a
+// hold time, whose field takes "010".
+std::string refused(const std::string& where, const Key& it, const std::string& shown,
+                    const std::string& text) {
+  const std::string range = allowed(it);
+  const std::string head = where + ": " + dotted(it) + " = " + shown + " is refused";
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  const auto width = static_cast<std::size_t>(it.width);
+  // A numeric field's range begins with its lowest and highest values in full: "000-255".
+  if (it.kind == Kind::typed && digits && text.size() < width && range.size() > 2 * width &&
+      range[width] == '-' &&
+      range.find_first_not_of("0123456789", 0) == width) {
+    const std::string padded = std::string(width - text.size(), '0') + text;
+    const int value = std::stoi(text);
+    const bool fits = value >= std::stoi(range.substr(0, width)) &&
+                      value <= std::stoi(range.substr(width + 1, width));
+    return head + ": it takes exactly " + std::to_string(width) + " digits" +
+           (fits ? " (" + padded + " for " + text + ")" : "") + "; allowed: " + range;
+  }
+  return head + "; allowed: " + range;
 }
 
 // ---- Building a file ----
@@ -209,10 +228,10 @@ class Reader {
     if (!node.is_string()) {
       std::ostringstream shown;
       shown << toml::toml_formatter{node, toml::format_flags::none};
-      return refused(where, *it, given(shown.str(), false)) + " (in double quotes)";
+      return refused(where, *it, given(shown.str(), false), "") + " (in double quotes)";
     }
     const std::string value = node.as_string()->get();
-    if (!assign(*it, value)) return refused(where, *it, given(value));
+    if (!assign(*it, value)) return refused(where, *it, given(value), value);
     places_[static_cast<std::size_t>(it - keys.begin())] = where;
     texts_[static_cast<std::size_t>(it - keys.begin())] = value;
     return {};
@@ -233,7 +252,7 @@ std::string switch_folder(const Key& k, const std::string& text, const std::stri
                           Texts& texts, std::vector<std::string>& notes) {
   const int f = k.sub;
   const std::uint8_t was = pubbox[f].active;
-  if (!assign(k, text)) return refused(where, k, given(text));
+  if (!assign(k, text)) return refused(where, k, given(text), text);
   if (pubbox[f].active == was) return {};
   const std::string asked = where + ": " + dotted(k) + " = " + given(text);
   if (pubbox[f].active != 0) {  // off
@@ -329,7 +348,7 @@ Built with_changes(const Bytes& file, std::string_view source,
       b.error = switch_folder(*it, value, where, texts, notes);
       if (!b.error.empty()) return b;
     } else if (!assign(*it, value)) {
-      b.error = refused(where, *it, given(value));
+      b.error = refused(where, *it, given(value), value);
       return b;
     }
     places[static_cast<std::size_t>(it - keys.data())] = where;

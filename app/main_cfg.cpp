@@ -5,7 +5,6 @@
 // Exit status (app/exit_status.h): 0 done (check: the file passes; diff: the files are equal),
 // 1 check: the file fails, diff: the files differ, 2 a usage error, a file that cannot be read or
 // written, a text or value that is refused, or a file whose data fail the checks (unless --accept).
-#include <CLI/CLI.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/backup.h"
+#include "app/batch.h"
 #include "app/cfgtext.h"
 #include "app/exit_status.h"
 #include "app/keys.h"
@@ -58,6 +58,7 @@ std::optional<Bytes> read_file(const std::string& name) {
     say(!why.empty() ? why : "cannot read " + name + ": " + reason(error));
     return std::nullopt;
   }
+  if (const std::string note = k40::short_file_note(name); !note.empty()) say(note);
   Bytes file(databufin, databufin + layout::image_size);
   for (const std::uint8_t* a : {rarray1, rarray2, rarray3}) file.insert(file.end(), a, a + layout::array_bits);
   return file;
@@ -254,76 +255,65 @@ int set(const Options& o) {
 
 int main(int argc, char* argv[]) {
   platform::open_standard_files();
-  CLI::App app{"Shows, checks, compares, exports, imports and changes the 370-byte configuration "
-               "files of k40eedi, with the editor's own checks and encoder.",
-               "k40eedi-cfg"};
-  platform::setup_help(app, "k40eedi-cfg");
-  app.require_subcommand(1);
-  app.footer(k40::exit_status_help);
+  platform::Commands commands{
+      "k40eedi-cfg",
+      "Shows, checks, compares, exports, imports and changes the 370-byte configuration "
+      "files of k40eedi, with the editor's own checks and encoder.",
+      k40::exit_status_help};
   Options o;
   const char* accept_help = "take data that fail the checks as corrected, as the editor's answer Y does";
 
-  CLI::App* show_cmd = app.add_subcommand("show", "print the configuration in the text form (TOML)");
-  show_cmd->add_option("FILE", o.file, "configuration file")->required();
-  show_cmd->add_flag("--json", o.json, "print the same as JSON");
-  show_cmd->add_flag("--accept", o.accept, accept_help);
+  auto& show_cmd = commands.add("show", "print the configuration in the text form (TOML)")
+                       .argument("FILE", o.file, "configuration file")
+                       .flag("--json", o.json, "print the same as JSON")
+                       .flag("--accept", o.accept, accept_help);
+  auto& check_cmd = commands.add("check", "run the editor's load checks and report each one")
+                        .argument("FILE", o.file, "configuration file");
+  auto& diff_cmd =
+      commands
+          .add("diff", "print the keys whose values differ (of an array backup: the decoder entries)")
+          .argument("A", o.file, "configuration file or backup")
+          .argument("B", o.other, "configuration file or backup")
+          .flag("--accept", o.accept, accept_help);
+  auto& export_cmd =
+      commands.add("export", "write the text form")
+          .argument("FILE", o.file, "configuration file")
+          .value("-o,--output", o.out, "write to this file instead of the standard output", "FILE")
+          .flag("--accept", o.accept, accept_help)
+          .flag("--force", o.force, "let -o replace an existing file");
+  auto& import_cmd = commands.add("import", "build a configuration file from the text form")
+                         .argument("TEXT", o.text, "text form (- for the standard input)")
+                         .argument("FILE", o.file, "configuration file to write")
+                         .flag("--force", o.force, "replace FILE if it exists");
+  commands.add("set", "change fields of a configuration file in place")
+      .argument("FILE", o.file, "configuration file")
+      .arguments("KEY=VALUE", o.assignments,
+                 "a key as show prints it (address.1.PN, options.\"LCD hold time\") and its value")
+      .flag("--accept", o.accept, accept_help);
 
-  CLI::App* check_cmd = app.add_subcommand("check", "run the editor's load checks and report each one");
-  check_cmd->add_option("FILE", o.file, "configuration file")->required();
-
-  CLI::App* diff_cmd = app.add_subcommand(
-      "diff", "print the keys whose values differ (of an array backup: the decoder entries)");
-  diff_cmd->add_option("A", o.file, "configuration file or backup")->required();
-  diff_cmd->add_option("B", o.other, "configuration file or backup")->required();
-  diff_cmd->add_flag("--accept", o.accept, accept_help);
-
-  CLI::App* export_cmd = app.add_subcommand("export", "write the text form");
-  export_cmd->add_option("FILE", o.file, "configuration file")->required();
-  export_cmd->add_option("-o,--output", o.out, "write to this file instead of the standard output")
-      ->type_name("FILE");
-  export_cmd->add_flag("--accept", o.accept, accept_help);
-  export_cmd->add_flag("--force", o.force, "let -o replace an existing file");
-
-  CLI::App* import_cmd = app.add_subcommand("import", "build a configuration file from the text form");
-  import_cmd->add_option("TEXT", o.text, "text form (- for the standard input)")->required();
-  import_cmd->add_option("FILE", o.file, "configuration file to write")->required();
-  import_cmd->add_flag("--force", o.force, "replace FILE if it exists");
-
-  CLI::App* set_cmd = app.add_subcommand("set", "change fields of a configuration file in place");
-  set_cmd->add_option("FILE", o.file, "configuration file")->required();
-  set_cmd->add_option("KEY=VALUE", o.assignments,
-                      "a key as show prints it (address.1.PN, options.\"LCD hold time\") and its value")
-      ->required();
-  set_cmd->add_flag("--accept", o.accept, accept_help);
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    // A first word that is no option and no command is the wrong command: name it, and show
-    // the commands there are.
-    if (argc > 1 && argv[1][0] != '-') {
-      std::vector<std::string> names;
-      for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
-      if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+  std::string error;
+  switch (commands.parse(argc, argv, error)) {
+    case platform::Commands::Outcome::run: break;
+    case platform::Commands::Outcome::shown: return 0;
+    case platform::Commands::Outcome::refused: {
+      // A first word that is no option and no command is the wrong command: name it, and show
+      // the commands there are.
+      const std::vector<std::string> names = commands.names();
+      if (argc > 1 && argv[1][0] != '-' &&
+          std::find(names.begin(), names.end(), argv[1]) == names.end()) {
         say("unknown command " + textkeys::given(argv[1]) + "; the commands are " +
             textkeys::join(names, ", "));
-        std::fputs(app.help().c_str(), stderr);
+        std::fputs(commands.help().c_str(), stderr);
         return status_error;
       }
+      return fail(error + "; k40eedi-cfg --help lists the commands");
     }
-    return fail(std::string(e.what()) + "; k40eedi-cfg --help lists the commands");
   }
 
-  if (show_cmd->parsed()) return show(o);
-  if (check_cmd->parsed()) return check(o);
-  if (diff_cmd->parsed()) return diff(o);
-  if (export_cmd->parsed()) return export_text(o);
-  if (import_cmd->parsed()) return import_text(o);
+  if (show_cmd.chosen()) return show(o);
+  if (check_cmd.chosen()) return check(o);
+  if (diff_cmd.chosen()) return diff(o);
+  if (export_cmd.chosen()) return export_text(o);
+  if (import_cmd.chosen()) return import_text(o);
   return set(o);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/adapter_check.h"
 #include "app/runner.h"
 #include "console/platform.h"
 #include "console/stop.h"
@@ -139,6 +140,19 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  if (batch.check_adapter) {
+    // The simulated adapter with no pager in it: no supply, nothing on the lines but the
+    // adapter's own faults.
+    s.adapter.power = false;
+    s.adapter.sda_open = s.options.faults.sda_open;
+    platform::install(nullptr, &s.adapter, &s.clock());
+    k40::AdapterCheck check;
+    check.program = sim::program;
+    check.adapter = "the simulated adapter";
+    check.place = k40::db25_place;
+    check.step_ms = batch.step_milliseconds();
+    return k40::check_adapter(check, stdout, stdin);
+  }
   // The pager, before the screen opens, so that a bad pager file is refused on a plain terminal,
   // as a file error.
   sim::PagerMemory memory = sim::factory_content();

@@ -1,8 +1,6 @@
 // k40eedi's options, their help in the words of the table of back ends (ports/backends.h).
 #include "app/port_options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 #include <vector>
@@ -94,12 +92,11 @@ std::unique_ptr<platform::CommandLine> port_command_line(PortOptions& options) {
   const Help help = help_of_table();
   auto line =
       std::make_unique<platform::CommandLine>(port_program, help.description, "[--] [5001]");
-  CLI::App& app = line->app;
-  app.add_option("--port", options.port, help.port)->type_name("NAME");
-  app.add_option("--wiring", options.wiring, help.wiring)->type_name("FILE");
-  app.add_flag("--list-ports", options.list_ports, help.listed);
+  line->add_value("--port", options.port, help.port, "NAME");
+  line->add_value("--wiring", options.wiring, help.wiring, "FILE");
+  line->add_flag("--list-ports", options.list_ports, help.listed);
   // The completion's words for --port (completions/k40eedi.bash); not in --help.
-  app.add_flag("--port-words", options.port_words)->group("");
+  line->add_hidden_flag("--port-words", options.port_words);
   return line;
 }
 

@@ -1,11 +1,8 @@
 // The run context: the output of a batch command and its answers to SIGINT.
 #include "app/run_context.h"
 
-#include <vector>
-
 #include "40VK/sequence.h"
-#include "AT24C02/at24c02.h"
-#include "PCF5001/pcf5001.h"
+#include "app/readback.h"
 #include "console/stop.h"
 
 namespace k40 {
@@ -58,23 +55,8 @@ void Run::transfer(const char* doing, const char* interrupt, bool arrays_only) {
   arrays_only_ = arrays_only;
 }
 
-// The parts of a read-back that differ from what was sent, before the read side is restored.
-void Run::read_back_failed() {
-  std::vector<std::string> arrays;
-  if (cmp38(rarray1, warray1) != 1) arrays.push_back("1");
-  if (cmp38(rarray2, warray2) != 1) arrays.push_back("2");
-  if (cmp38(rarray3, warray3) != 1) arrays.push_back("3");
-  const bool image_differs = !arrays_only_ && verifybuf() != 1;
-  std::string s = image_differs ? "the image" : "";
-  if (!arrays.empty()) {
-    if (!s.empty()) s += " and ";
-    s += arrays.size() == 1 ? "array " : "arrays ";
-    for (std::size_t i = 0; i < arrays.size(); ++i)
-      s += (i == 0 ? "" : i + 1 == arrays.size() ? " and " : ", ") + arrays[i];
-  }
-  const bool one = arrays.size() + (image_differs ? 1 : 0) == 1;
-  differs_ = s + (one ? " differs" : " differ");
-}
+// Why the read-back differs, before the read side is restored (app/readback.h).
+void Run::read_back_failed() { differs_ = arrays_only_ ? arrays_cause() : readback_cause(); }
 
 void Run::stage_shown(std::uint8_t s) {
   if (current == nullptr) return;

@@ -52,7 +52,7 @@ class Run {
   void transfer(const char* doing, const char* interrupt, bool arrays_only = false);
   // The core's report of a transfer's stages (40VK/sequence.h), for the run under way.
   static void stage_shown(std::uint8_t stage);
-  // What the last failed read-back found different: "the image differs", "arrays 1 and 3 differ".
+  // Why the last failed read-back differs, in words (app/readback.h).
   const std::string& differs() const { return differs_; }
 
   // What SIGINT leads to from now on; whether it has come, which is then told once.

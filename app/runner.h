@@ -12,6 +12,7 @@
 #include "app/backup.h"
 #include "app/batch.h"
 #include "app/batch_run.h"
+#include "app/outcomes.h"
 #include "app/program.h"
 #include "app/stop.h"
 #include "console/platform.h"
@@ -25,7 +26,7 @@ namespace k40 {
 template <typename Line, typename Options>
 int read_command_line(const Line& line, int argc, char* argv[], Options& options,
                       BatchOptions& batch) {
-  add_batch_options(line->app, batch);
+  add_batch_options(*line, batch);
   std::string e = line->parse(argc, argv, options);
   if (e.empty()) e = check_batch_options(batch, options.program_argc(), options.program_argv());
   if (!e.empty()) {
@@ -41,10 +42,12 @@ int read_command_line(const Line& line, int argc, char* argv[], Options& options
 
 // Runs `program` on the adapter `port` timed by `clock`: the batch command when one is given,
 // else the program in the terminal with the program's own command line (argc, argv) and the file
-// of --load. `finish` (may be null) runs once the program is done and the terminal closed, before
-// a stop is reported; it returns 0 when it kept what it had to, else the exit status that a 0
-// becomes (a file error, or a pager that another program took). `wrap` (may be empty) puts a front end of the adapter's own
-// around the terminal (the FT232H's sends what it holds before the screen is shown or a key read).
+// of --load; once the terminal has closed, each failed transfer or save of the run is listed.
+// `finish` (may be null) runs once the program is done and the terminal closed, before a stop is
+// reported; it returns 0 when it kept what it had to, else the exit status that a 0 becomes (a
+// file error, or a pager that another program took). `wrap` (may be empty) puts a front end of
+// the adapter's own around the terminal (the FT232H's sends what it holds before the screen is
+// shown or a key read).
 using FrontendWrap = std::function<std::unique_ptr<platform::Frontend>(platform::Frontend&)>;
 inline int run_program(const char* program, const BatchOptions& batch, int argc, char* argv[],
                        platform::PortBackend* port, platform::Clock* clock, int (*finish)(),
@@ -60,6 +63,7 @@ inline int run_program(const char* program, const BatchOptions& batch, int argc,
     return finished(run_batch(batch, program));
   }
   load_at_start(batch);
+  start_outcome_record();
   // A stop brings the adapter to rest inside k40::run; the terminal is restored when it goes out
   // of scope.
   Ending ending;
@@ -76,6 +80,10 @@ inline int run_program(const char* program, const BatchOptions& batch, int argc,
   platform::install(nullptr, port, clock);
   backups.tell_failures(program);
   const int status = finished(ending.status);
+  // What the screen showed of the transfers and saves that failed, and of one that a stop cut
+  // off before the user had seen it.
+  for (const std::string& line : outcome_lines(ending.stopped))
+    std::fprintf(stderr, "%s: %s\n", program, line.c_str());
   if (const std::string m = stop_message(ending); !m.empty())
     std::fprintf(stderr, "%s: %s\n", program, m.c_str());
   return status;

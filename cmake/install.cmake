@@ -66,12 +66,12 @@ endif()
 set(CPACK_PACKAGE_CONTACT "${K40_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${K40_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "service tool for alphanumeric POCSAG pagers on a parallel-port or FT232H adapter")
+    "POCSAG pager service tool for parallel-port, FT232H and GPIO adapters")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "k40eedi edits a pager's configuration in an 80 x 25 colour text form, writes it
 to the pager's AT24C02 EEPROM and PCF5001 decoder through a programming adapter
-on the parallel port or on a USB FT232H with a read-back check, reads it back,
-and keeps it in 370-byte files. With the argument 5001 it edits the decoder's
+on the parallel port, on a USB FT232H or on a Raspberry Pi's GPIO header with
+a read-back check, reads it back, and keeps it in 370-byte files. With the argument 5001 it edits the decoder's
 bit arrays.
 
 k40eedi-sim runs the same program on a simulated adapter and pager, for

@@ -1,5 +1,5 @@
 // The programs' command lines: where the options end, and CLI11 for the options themselves, with
-// the help layout that all three programs share.
+// the help layout that all three programs share. The only file that includes CLI11.
 #include "console/command_line.h"
 
 #include <CLI/CLI.hpp>
@@ -186,26 +186,60 @@ void add_help_and_version(CLI::App& app, const std::string& program) {
   app.set_version_flag("--version", version_text(program), "show the program's version and exit");
 }
 
-}  // namespace
-
-void setup_help(CLI::App& app, const std::string& program) {
-  app.formatter(std::make_shared<HelpLayout>(nullptr));
-  add_help_and_version(app, program);
+// The option's heading in the help text, where one is given.
+CLI::Option* in_group(CLI::Option* option, const std::string& group) {
+  return group.empty() ? option : option->group(group);
 }
+
+}  // namespace
 
 CommandLine::CommandLine(const std::string& program, const std::string& description,
                          const std::string& arguments)
     : app_(std::make_unique<CLI::App>(description, program)),
-      app(*app_),
       program_(program),
       arguments_(arguments) {
-  app.formatter(std::make_shared<HelpLayout>([this] { return usage(); }));
-  add_help_and_version(app, program_);
+  app_->formatter(std::make_shared<HelpLayout>([this] { return usage(); }));
+  add_help_and_version(*app_, program_);
   // An option given twice counts the last time, as a shell alias plus a typed option expects.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app_->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 CommandLine::~CommandLine() = default;
+
+void CommandLine::add_value(const std::string& name, std::string& value, const std::string& help,
+                            const std::string& type_name, const std::string& group) {
+  in_group(app_->add_option(name, value, help)->type_name(type_name), group);
+}
+
+void CommandLine::add_flag(const std::string& name, bool& flag, const std::string& help,
+                           const std::string& group) {
+  in_group(app_->add_flag(name, flag, help), group);
+}
+
+void CommandLine::add_hidden_flag(const std::string& name, bool& flag) {
+  app_->add_flag(name, flag)->group("");
+}
+
+void CommandLine::add_each(const std::string& name, const std::string& help,
+                           const std::string& type_name,
+                           std::function<std::string(const std::string&)> check,
+                           std::function<void(const std::string&)> take) {
+  app_->add_option_function<std::vector<std::string>>(
+          name,
+          [take = std::move(take)](const std::vector<std::string>& values) {
+            for (const std::string& value : values) take(value);
+          },
+          help)
+      ->type_name(type_name)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(std::move(check));
+}
+
+void CommandLine::add_footer(const std::string& text) {
+  std::string footer = app_->get_footer();
+  if (!footer.empty()) footer += "\n";
+  app_->footer(footer + text);
+}
 
 std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
   invocation = Invocation{};
@@ -224,7 +258,7 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
     const bool is_long = word.rfind("--", 0) == 0;
     const auto equals = is_long ? word.find('=') : std::string::npos;
     const std::string name = word.substr(0, equals);
-    const CLI::Option* option = app.get_option_no_throw(name);
+    const CLI::Option* option = app_->get_option_no_throw(name);
     if (option == nullptr) return "unknown option '" + name + "'";
     words.push_back(word);
     if (!takes_value(*option)) {
@@ -246,7 +280,7 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
 
   try {
     std::vector<std::string> reversed(words.rbegin(), words.rend());  // CLI11 takes them so
-    app.parse(reversed);
+    app_->parse(reversed);
   } catch (const CLI::CallForHelp&) {
     invocation.help = true;
   } catch (const CLI::CallForVersion&) {
@@ -257,9 +291,9 @@ std::string CommandLine::parse(int argc, char* argv[], Invocation& invocation) {
   return {};
 }
 
-std::string CommandLine::usage() const { return usage_text(app, program_, arguments_); }
+std::string CommandLine::usage() const { return usage_text(*app_, program_, arguments_); }
 
-std::string CommandLine::help() const { return app.help(); }
+std::string CommandLine::help() const { return app_->help(); }
 
 std::string CommandLine::version() const { return version_text(program_) + "\n"; }
 
@@ -267,5 +301,77 @@ std::string CommandLine::usage_error(const std::string& message) const {
   return program_ + ": " + message + "\n" + usage() + "'" + program_ +
          " --help' lists the options.\n";
 }
+
+Commands::Command& Commands::Command::argument(const std::string& name, std::string& value,
+                                               const std::string& help) {
+  app_.add_option(name, value, help)->required();
+  return *this;
+}
+
+Commands::Command& Commands::Command::arguments(const std::string& name,
+                                                std::vector<std::string>& values,
+                                                const std::string& help) {
+  app_.add_option(name, values, help)->required();
+  return *this;
+}
+
+Commands::Command& Commands::Command::value(const std::string& names, std::string& value,
+                                            const std::string& help,
+                                            const std::string& type_name) {
+  app_.add_option(names, value, help)->type_name(type_name);
+  return *this;
+}
+
+Commands::Command& Commands::Command::flag(const std::string& name, bool& flag,
+                                           const std::string& help) {
+  app_.add_flag(name, flag, help);
+  return *this;
+}
+
+bool Commands::Command::chosen() const { return app_.parsed(); }
+
+Commands::Commands(const std::string& program, const std::string& description,
+                   const std::string& footer)
+    : app_(std::make_unique<CLI::App>(description, program)) {
+  // Set before the commands are added: each takes the layout and --help with it.
+  app_->formatter(std::make_shared<HelpLayout>(nullptr));
+  add_help_and_version(*app_, program);
+  app_->require_subcommand(1);
+  app_->footer(footer);
+}
+
+Commands::~Commands() = default;
+
+Commands::Command& Commands::add(const std::string& name, const std::string& description) {
+  commands_.push_back(std::unique_ptr<Command>(new Command(*app_->add_subcommand(name, description))));
+  return *commands_.back();
+}
+
+Commands::Outcome Commands::parse(int argc, char* argv[], std::string& error) {
+  try {
+    app_->parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    app_->exit(e);
+    return Outcome::shown;
+  } catch (const CLI::CallForAllHelp& e) {
+    app_->exit(e);
+    return Outcome::shown;
+  } catch (const CLI::CallForVersion& e) {
+    app_->exit(e);
+    return Outcome::shown;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return Outcome::refused;
+  }
+  return Outcome::run;
+}
+
+std::vector<std::string> Commands::names() const {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app_->get_subcommands({})) names.push_back(command->get_name());
+  return names;
+}
+
+std::string Commands::help() const { return app_->help(); }
 
 }  // namespace platform

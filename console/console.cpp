@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/batch.h"
 #include "console/keys.h"
 #include "console/platform.h"
 #include "console/stop.h"
@@ -94,6 +95,12 @@ const char* program_name() { return the_program_name; }
 Frontend& frontend() { return installed(the_frontend, "front end"); }
 PortBackend& port() { return installed(the_port, "port backend"); }
 Clock& clock() { return installed(the_clock, "clock"); }
+
+Clock* use_clock(Clock* clock) {
+  Clock* before = the_clock;
+  the_clock = clock;
+  return before;
+}
 DelayStats& delay_stats() { return the_stats; }
 
 void reset_keyboard() {
@@ -103,7 +110,8 @@ void reset_keyboard() {
 }
 
 void show_during_delay(std::uint64_t t, std::uint64_t ns) {
-  if (the_frontend == nullptr || stopping()) return;
+  // A batch's recording run shows nothing: its second run shows the screen at the same places.
+  if (the_frontend == nullptr || stopping() || batch_run() == BatchRun::recording) return;
   if (ns < long_delay_ns && t - last_shown < show_interval_ns) return;
   last_shown = t;
   the_frontend->present();
@@ -130,6 +138,7 @@ void wait_delay(std::uint64_t deadline) {
 }
 
 void count_delay(std::uint64_t ns) {
+  batch_note_wait(ns);
   the_stats.delay_ns += ns;
   the_stats.spin_ns += std::min(ns, spin_threshold_ns);
 }

@@ -32,7 +32,8 @@ void port_out(std::uint16_t port, std::uint8_t value);
 // Runs `routine(args...)` as one batch of the adapter's line changes, waits and reads: a
 // routine in which no input steers a line, so that its reads only make its results. A back end
 // whose every read is a round trip on a bus sends the whole routine in a few transfers instead;
-// the routine does and returns the same.
+// the routine does and returns the same. The routine may run twice, first with every input read
+// as 0 and no line driven (console/batch.h).
 void port_batched(void (*routine)(void*), void* context);
 template <typename... P, typename... A>
 void batched(void (*routine)(P...), A... args) {
@@ -45,6 +46,12 @@ void batched(void (*routine)(P...), A... args) {
     std::apply(bound->routine, bound->args);
   }, &call);
 }
+
+// Marks of the drivers in a batched routine: from port_nocut to port_cutok the adapter must not
+// wait for the host (a programming pulse is on), so a back end that sends the routine in parts
+// does not end a part there (console/batch.h). Outside a batch they do nothing.
+void port_nocut();
+void port_cutok();
 
 // Interrupt vectors. Only vector 8 (the interval timer) is served.
 using isr_t = void (*)();

@@ -107,6 +107,9 @@ class PortBackend {
   // Empty while the adapter answers; once it has stopped answering (unplugged), the line that
   // says so, for the end of the run.
   virtual std::string gone_message() const { return {}; }
+  // What the adapter's set-up found worth knowing but not in the way (an FT232H whose latency
+  // timer did not take the program's setting), for the adapter check; empty for nothing.
+  virtual std::string setup_note() const { return {}; }
 };
 
 // The front end `inner` with the port's queue sent (PortBackend::flush) before each key wait and
@@ -172,6 +175,9 @@ void install(Frontend* frontend, PortBackend* port, Clock* clock);
 Frontend& frontend();
 PortBackend& port();
 Clock& clock();
+// Puts `clock` in the installed clock's place, the pace of the delays kept, and returns the one
+// it replaced: a batch's recording run is timed by a clock of its own (console/batch.h).
+Clock* use_clock(Clock* clock);
 
 // Waits shorter than this spin on the clock; a longer one sleeps until this long before its end
 // and spins the rest, as a sleep wakes up to some tens of microseconds late.

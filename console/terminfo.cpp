@@ -31,6 +31,16 @@ void require_full_screen_terminal() {
                              "' (TERM) cannot position the cursor, and the program needs a full "
                              "80 x 25 screen; run it in a terminal window (xterm, GNOME Terminal, "
                              "the Linux console, tmux) with TERM set to its type");
+  // Before anything is written: a screen drawn into a file or a pipe, or keys awaited from one,
+  // would only end in a stop at the input's end.
+  const bool in = isatty(STDIN_FILENO) == 1, out = isatty(STDOUT_FILENO) == 1;
+  if (!in || !out)
+    throw std::runtime_error(std::string(!in && !out ? "standard input and output are"
+                                         : !in       ? "standard input is"
+                                                     : "standard output is") +
+                             " not a terminal, and the screen needs one; run the program in a "
+                             "terminal window, or give a batch command (--write, --read, "
+                             "--verify) to work without the screen");
 }
 
 }  // namespace platform

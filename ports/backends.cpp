@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/adapter_lines.h"
+
 #if K40_PARPORT
 #include "ports/parport.h"
 #endif
@@ -72,6 +74,9 @@ std::vector<std::string> entries(const char* folder, const char* prefix, bool wi
   return findings;
 }
 
+// A line's place through an inverting buffer, for the adapter check.
+[[maybe_unused]] std::string inverted(bool i) { return i ? " (through an inverter)" : ""; }
+
 [[maybe_unused]] Opened refused(std::string error, int status) {
   return {nullptr, std::move(error), status};
 }
@@ -110,16 +115,43 @@ Opened parport_open(const std::string& port, const std::string& wiring) {
   return o;
 }
 
-std::vector<Finding> parport_access() {
-  const std::vector<std::string> devices = entries("/dev", "parport", true);
-  if (devices.empty())
-    return {{"no parallel port has its device /dev/parportN",
-             "sudo modprobe parport_pc ppdev (and list both in /etc/modules-load.d/ to load them "
-             "at every start)"}};
-  return check_devices(devices);
+bool module_loaded(const char* name) {
+  std::error_code e;
+  return std::filesystem::exists(std::filesystem::path("/sys/module") / name, e);
 }
 
-constexpr Operations parport_operations{parport_list, parport_open, parport_access};
+std::vector<Finding> parport_access() {
+  std::vector<Finding> findings;
+  if (!module_loaded("ppdev"))
+    findings.push_back({"the kernel module ppdev is not loaded, so no parallel port has its "
+                        "device",
+                        "sudo modprobe parport_pc ppdev (and list both in "
+                        "/etc/modules-load.d/ to load them at every start)"});
+  // The printer driver claims every port it finds, and the program's claim then waits on it.
+  if (module_loaded("lp"))
+    findings.push_back({"the printer driver lp is loaded and holds the parallel ports it found",
+                        "sudo modprobe -r lp (and leave lp out of /etc/modules)"});
+  const std::vector<std::string> devices = entries("/dev", "parport", true);
+  if (devices.empty()) {
+    findings.push_back({"no parallel port has its device /dev/parportN",
+                        "sudo modprobe parport_pc ppdev (and list both in /etc/modules-load.d/ "
+                        "to load them at every start)"});
+    return findings;
+  }
+  const std::vector<Finding> d = check_devices(devices);
+  findings.insert(findings.end(), d.begin(), d.end());
+  return findings;
+}
+
+Places parport_places(const std::string&) {
+  Places p{{}, "2.4 V to 5 V"};
+  for (const adapter::Line* line : adapter::lines)
+    p.of.push_back("DB-25 pin " + std::to_string(line->pin));
+  return p;
+}
+
+constexpr Operations parport_operations{parport_list, parport_open, parport_access,
+                                        parport_places};
 constexpr const Operations* parport_ops = &parport_operations;
 #else
 constexpr const Operations* parport_ops = nullptr;
@@ -169,10 +201,29 @@ std::vector<Finding> ftdi_access() {
   }
   std::vector<Finding> findings = check_devices(nodes);
   add_rule(findings, ftdi_rule);
+  // Without a serial number an adapter can be named only by its USB ids, which two share.
+  std::vector<platform::FtdiDeviceInfo> devices;
+  if (platform::find_ftdi_devices(devices).empty())
+    for (const platform::FtdiDeviceInfo& d : devices)
+      if (d.serial.empty() && d.error.empty())
+        findings.push_back({"the FT232H " + d.description + " has no serial number, so "
+                            "--port ftdi:SERIAL cannot pick it beside another",
+                            "write one into its EEPROM (ftdi_eeprom), or name it by --port "
+                            "ftdi:VID:PID",
+                            true});
   return findings;
 }
 
-constexpr Operations ftdi_operations{ftdi_list, ftdi_open, ftdi_access};
+Places ftdi_places(const std::string& wiring_file) {
+  ftdi::Wiring w = ftdi::default_wiring();
+  if (!wiring_file.empty()) (void)ftdi::read_wiring(wiring_file, w);
+  Places p{{}, "3.3 V (5 V behind a buffer)"};
+  for (const adapter::Line* line : adapter::lines)
+    p.of.push_back(ftdi::pin_name(w.of(*line).pin) + inverted(w.of(*line).inverted));
+  return p;
+}
+
+constexpr Operations ftdi_operations{ftdi_list, ftdi_open, ftdi_access, ftdi_places};
 constexpr const Operations* ftdi_ops = &ftdi_operations;
 #else
 constexpr const Operations* ftdi_ops = nullptr;
@@ -206,10 +257,41 @@ Opened gpio_open(const std::string& port, const std::string& wiring_file) {
 std::vector<Finding> gpio_access() {
   std::vector<Finding> findings = check_devices(entries("/dev", "gpiochip", true));
   add_rule(findings, gpio_rule);
+  // The chips by their labels: --port gpio takes the header's; a line another consumer holds
+  // is named when the port is opened.
+  std::vector<platform::GpioChipInfo> chips;
+  if (platform::find_gpio_chips(chips).empty()) {
+    bool header = false;
+    for (const platform::GpioChipInfo& c : chips) header = header || gpio::is_header_chip(c.label);
+    if (!chips.empty() && !header)
+      findings.push_back({"no GPIO chip is labelled as a Raspberry Pi's header (" +
+                              std::string(gpio::header_labels[0]) + ", ...)",
+                          "name the chip with --port gpio:CHIP and give its wiring with "
+                          "--wiring FILE (k40eedi --list-ports shows the labels)",
+                          true});
+  }
   return findings;
 }
 
-constexpr Operations gpio_operations{gpio_list, gpio_open, gpio_access};
+Places gpio_places(const std::string& wiring_file) {
+  gpio::Wiring w = gpio::default_wiring();
+  if (!wiring_file.empty()) (void)gpio::read_wiring(wiring_file, w);
+  Places p{{}, "5 V behind the buffer, 3.3 V at the header"};
+  for (const adapter::Line* line : adapter::lines) {
+    const gpio::Wire& wire = w.of(*line);
+    if (!wire.name.empty()) {
+      p.of.push_back("the line " + wire.name + inverted(wire.inverted));
+      continue;
+    }
+    const int pin = gpio::header_pin(wire.offset);
+    p.of.push_back("GPIO " + std::to_string(wire.offset) +
+                   (pin != 0 ? " (header pin " + std::to_string(pin) + ")" : "") +
+                   inverted(wire.inverted));
+  }
+  return p;
+}
+
+constexpr Operations gpio_operations{gpio_list, gpio_open, gpio_access, gpio_places};
 constexpr const Operations* gpio_ops = &gpio_operations;
 #else
 constexpr const Operations* gpio_ops = nullptr;

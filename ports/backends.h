@@ -34,6 +34,15 @@ namespace ports {
 struct Finding {
   std::string what;  // "/dev/gpiochip0 belongs to the group gpio, which you are not in"
   std::string fix;   // "sudo adduser $USER gpio, then log in again"
+  bool note = false;  // worth knowing, but nothing in the way (an FT232H without a serial number)
+};
+
+// Where each adapter line is on the connector the user wires, for the adapter check: by the order
+// of adapter::lines, "DB-25 pin 2", "AC0", "GPIO 17 (header pin 11)", with a word for a line
+// through an inverter; and what a meter shows there for a high output.
+struct Places {
+  std::vector<std::string> of;
+  std::string high;
 };
 
 // What --list-ports shows of a back end: a line per device found; the message when it could not
@@ -55,8 +64,12 @@ struct Operations {
   Listing (*list)();
   // Opens `port` (a name the row takes) with the wiring file `wiring` (empty: the default).
   Opened (*open)(const std::string& port, const std::string& wiring);
-  // The user's access to the devices: the device nodes, their groups, the udev rule.
+  // The user's access to the devices: the device nodes, their groups, the udev rule, and what
+  // else stands in the way of this back end (for the parallel port the ppdev and lp drivers).
   std::vector<Finding> (*check_access)();
+  // The places of the lines with the wiring file `wiring` (empty: the default; a file that
+  // cannot be read gives the default's places, since the open refuses it).
+  Places (*places)(const std::string& wiring);
 };
 
 struct Backend {

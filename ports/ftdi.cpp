@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "console/adapter_lines.h"
+#include "console/batch.h"
 #include "console/stop.h"
 
 namespace platform {
@@ -152,7 +153,7 @@ std::string name_of(const FtdiDeviceInfo& d) {
   return d.serial.empty() ? "ftdi:" + hex4(d.vendor) + ":" + hex4(d.product) : "ftdi:" + d.serial;
 }
 
-class Ft232h : public FtdiPort {
+class Ft232h : public FtdiPort, private BatchSide {
  public:
   Ft232h(ftdi_context* ctx, const ftdi::Wiring& wiring)
       : ctx_(ctx), wiring_(wiring), pins_(ftdi::output_pins(wiring)) {}
@@ -180,12 +181,26 @@ class Ft232h : public FtdiPort {
     ftdi_free(ctx_);
   }
 
+  // The latency timer read back: a device (or a driver in between) that keeps another one sends
+  // every partly filled answer that much later, and each transfer waits for it.
+  bool latency_read_back() {
+    unsigned char kept = 0;
+    if (ftdi_get_latency_timer(ctx_, &kept) < 0) return false;
+    if (kept != latency_ms)
+      note_ = "the FT232H's latency timer reads " + std::to_string(kept) + " ms, not the " +
+              std::to_string(latency_ms) + " ms the program set, so each transfer waits " +
+              std::to_string(kept) + " ms; plug the adapter in again, or check that no other "
+              "driver (ftdi_sio) holds it";
+    return true;
+  }
+  std::string setup_note() const override { return note_; }
+
   // Sets the engine up with every line at rest, the outputs' levels given while every pin is
   // still an input. An empty string, else the message.
   std::string start() {
     ctx_->usb_read_timeout = usb_timeout_ms;
     ctx_->usb_write_timeout = usb_timeout_ms;
-    if (ftdi_set_latency_timer(ctx_, latency_ms) < 0 ||
+    if (ftdi_set_latency_timer(ctx_, latency_ms) < 0 || !latency_read_back() ||
         ftdi_set_bitmode(ctx_, 0x00, BITMODE_RESET) < 0 ||
         ftdi_set_bitmode(ctx_, 0x00, BITMODE_MPSSE) < 0 || ftdi_tcioflush(ctx_) < 0)
       return std::string("cannot set up the FT232H's MPSSE engine: ") +
@@ -300,19 +315,19 @@ class Ft232h : public FtdiPort {
 
   bool gone() const override { return gone_; }
 
-  // The routine runs once against a recorder: its status reads answered 0 and queued as "read
-  // data bits", its line changes and waits queued as commands. The commands go to the device in
-  // a few transfers, cut where no programming pulse is on; then the routine runs again from the
-  // same state with the sampled bits as its reads, and must queue the very same commands. A stop
-  // asked for meanwhile sends no further transfer; the second run then ends with it where the
-  // device stopped, so that the drivers bring the lines to rest from there.
+  // The routine runs once against a recorder (console/batch.h): its status reads answered 0 and
+  // queued as "read data bits", its line changes and waits queued as commands. The commands go
+  // to the device in a few transfers, cut only where the drivers allow it; then the routine runs
+  // again from the same state with the sampled bits as its reads, and must queue the very same
+  // commands. A stop asked for meanwhile sends no further transfer; the second run then ends
+  // with it where the device stopped, so that the drivers bring the lines to rest from there.
   void batch(void (*routine)(void*), void* context) override {
     if (mode_ != Mode::live || gone_) {
       routine(context);
       return;
     }
     flush();
-    const Start start{pace_state(), device_, data, control, sent_, sent_valid_};
+    start_ = {pace_state(), device_, data, control, sent_, sent_valid_};
     struct Back {
       Ft232h& port;
       ~Back() {
@@ -325,29 +340,7 @@ class Ft232h : public FtdiPort {
     answers_ = 0;
     steps_.clear();
     idle_ = host_.now();
-    {
-      const StopsHeld held;
-      routine(context);
-    }
-    std::vector<unsigned char> recorded;
-    recorded.swap(queue_);
-    const std::uint64_t end = device_;
-    sampled_.clear();
-    mode_ = Mode::live;
-    stream(recorded, start.device);
-    const bool whole = cut_ == recorded.size();
-    if (!gone_ && cut_ == 0 && !whole) {
-      restore(start);
-      check_stop();
-    }
-    if (gone_) return;
-    restore(start);
-    mode_ = Mode::replaying;
-    answers_ = 0;
-    if (!whole) holding_.emplace();
-    routine(context);
-    if (queue_ != recorded || device_ != end)
-      throw std::logic_error("the FT232H batch ran otherwise the second time");
+    run_batch(*this, *this, routine, context, nullptr);
   }
 
  private:
@@ -390,12 +383,40 @@ class Ft232h : public FtdiPort {
     ftdi::BusLevels sent;
     bool sent_valid;
   };
-  // A place in a recorded batch where a transfer may end: after a whole command, with no
-  // programming pulse on.
+  // A place in a recorded batch where a transfer may end: after a whole command, where the
+  // drivers allow a cut.
   struct Step {
     std::size_t bytes, answers;
     std::uint64_t device;
   };
+
+  void cut_point() override { note_step(); }
+
+  // The recorded commands sent, the answers in; the second run set up.
+  bool recorded() override {
+    recorded_.clear();
+    recorded_.swap(queue_);
+    end_ = device_;
+    sampled_.clear();
+    mode_ = Mode::live;
+    stream(recorded_, start_.device);
+    const bool whole = cut_ == recorded_.size();
+    if (!gone_ && cut_ == 0 && !whole) {
+      restore(start_);
+      check_stop();
+    }
+    if (gone_) return false;
+    restore(start_);
+    mode_ = Mode::replaying;
+    answers_ = 0;
+    if (!whole) holding_.emplace();
+    return true;
+  }
+
+  void replayed() override {
+    if (queue_ != recorded_ || device_ != end_)
+      throw std::logic_error("the FT232H batch ran otherwise the second time");
+  }
 
   void restore(const Start& start) {
     set_pace_state(start.pace);
@@ -418,10 +439,7 @@ class Ft232h : public FtdiPort {
   std::uint64_t idle_now() { return mode_ == Mode::live ? host_.now() : idle_; }
 
   void note_step() {
-    if (mode_ != Mode::recording) return;
-    const adapter::Line& pulse = adapter::mhz_enable;
-    const std::uint8_t reg = pulse.reg == adapter::data_register ? data : control;
-    if ((reg & pulse.mask()) != (adapter::rest_of(pulse.reg) & pulse.mask())) return;
+    if (mode_ != Mode::recording || !batch_cut_allowed()) return;
     steps_.push_back({queue_.size(), answers_, device_});
   }
 
@@ -498,6 +516,7 @@ class Ft232h : public FtdiPort {
   ftdi::BusLevels sent_;                 // the levels last queued
   bool sent_valid_ = false;
   bool gone_ = false;
+  std::string note_;  // what the set-up found worth telling the adapter check
   Mode mode_ = Mode::live;
   std::uint64_t idle_ = 0;
   std::size_t answers_ = 0;             // reads recorded, or replayed, in the batch
@@ -505,6 +524,9 @@ class Ft232h : public FtdiPort {
   std::vector<unsigned char> sampled_;  // the batch's answers
   std::size_t cut_ = 0;                 // the bytes of the batch that the device ran
   std::optional<StopsHeld> holding_;    // in the second run, until where the device stopped
+  Start start_{};                       // the batch's start, to which its second run goes back
+  std::vector<unsigned char> recorded_;  // the commands of the batch's first run
+  std::uint64_t end_ = 0;               // the device time at their end
 };
 
 }  // namespace

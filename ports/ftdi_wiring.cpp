@@ -1,4 +1,4 @@
-// The FT232H wiring: the default, the TOML file that replaces it, and the conversion between the
+// The FT232H wiring: the default, the TOML file that changes it, and the conversion between the
 // parallel-port register bytes the drivers use and the levels of the FT232H's pins.
 #include "ports/ftdi_wiring.h"
 
@@ -68,24 +68,35 @@ Wiring default_wiring() {
 }
 
 std::string parse_wiring(std::string_view text, const std::string& source, Wiring& wiring) {
-  Wiring w;
+  constexpr wiring_file::Format format{"pin", "\"AD4\""};
+  Wiring w = default_wiring();
   std::array<const adapter::Line*, 16> on_ad{}, on_ac{};
-  std::array<bool, line_count> inverted{};
+  std::array<std::string, line_count> where_of;
+  std::array<bool, line_count> inverted{}, given{};
+  const auto taker = [&](Pin pin) -> const adapter::Line*& {
+    return (pin.bus == Bus::ad ? on_ad : on_ac)[pin.bit];
+  };
   const auto read = [&](std::size_t i, const toml::node& node, const std::string& where,
                         const std::string& here) -> std::string {
     const adapter::Line& line = *adapter::lines[i];
     if (std::string e = read_pin(line, node, here, w.wire[i]); !e.empty()) return e;
-    auto& taken = w.wire[i].pin.bus == Bus::ad ? on_ad : on_ac;
-    const adapter::Line*& other = taken[w.wire[i].pin.bit];
+    const adapter::Line*& other = taker(w.wire[i].pin);
     if (other != nullptr)
       return where + ": " + pin_name(w.wire[i].pin) + " is named twice, for " + other->name +
              " and " + line.name + "; give each line a pin of its own";
     other = &line;
+    where_of[i] = where;
     return {};
   };
-  if (std::string e = wiring_file::parse(text, source, {"pin", "\"AD4\""}, read, inverted);
-      !e.empty())
+  if (std::string e = wiring_file::parse(text, source, format, read, inverted, given); !e.empty())
     return e;
+  // A line left out keeps its default pin, which must still be free.
+  for (std::size_t i = 0; i < line_count; ++i) {
+    if (given[i]) continue;
+    if (const adapter::Line* other = taker(w.wire[i].pin); other != nullptr)
+      return wiring_file::default_taken(where_of[index_of(*other)], *other,
+                                        pin_name(w.wire[i].pin), *adapter::lines[i], format);
+  }
   for (std::size_t i = 0; i < line_count; ++i) w.wire[i].inverted = inverted[i];
   wiring = w;
   return {};

@@ -1,7 +1,8 @@
 // How the adapter's lines (console/adapter_lines.h) are wired to an FT232H's pins: each line on
 // one pin of the MPSSE buses ADBUS (AD0-AD7) or ACBUS (AC0-AC7), straight or through an
 // inverting buffer. The default is the wiring the README and the manual page show; --wiring FILE
-// replaces it with a TOML file of one table per line:
+// changes it with a TOML file of one table per line, the lines it leaves out keeping their
+// default pins:
 //
 //   SCL = { pin = "AD4" }
 //   p16 = { pin = "AC6", inverted = true }
@@ -55,7 +56,8 @@ bool parse_pin(std::string_view name, Pin& pin);
 Wiring default_wiring();
 
 // Reads `text`, a wiring file called `source` in the messages, into `wiring`. Returns an empty
-// string, else the message (the line left out, the pin named twice, the pin the device lacks).
+// string, else the message (the pin named twice, a line's default pin taken by another, the pin
+// the device lacks, a pin that cannot serve the line).
 std::string parse_wiring(std::string_view text, const std::string& source, Wiring& wiring);
 // The same for the file at `path`, which may also be missing or unreadable.
 std::string read_wiring(const std::string& path, Wiring& wiring);

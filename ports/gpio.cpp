@@ -94,8 +94,8 @@ class GpioPort : public LatchedPort {
       for (std::size_t j = 0; j < i; ++j)
         if (found[j] == found[i])
           return "the wiring puts " + std::string(adapter::lines[j]->name) + " and " + line.name +
-                 " on the same line " + std::to_string(found[i]) + " of " + chip +
-                 "; give each its own";
+                 " on the same line " + std::to_string(found[i]) + " of " + chip + "; " +
+                 gpio::same_line_advice(wiring_, j, i);
     }
     for (std::size_t i = 0; i < gpio::line_count; ++i)
       if (used[i]) return held(i, found[i], consumer[i]);
@@ -264,10 +264,13 @@ std::unique_ptr<PortBackend> open_gpio_port(const std::string& name, const gpio:
                                             std::string& error) {
   std::unique_ptr<gpiod::Chip> chip = open_chip(name, error);
   if (chip == nullptr) return nullptr;
-  if (wiring == nullptr && !gpio::is_header_chip(chip->label())) {
+  const std::string kept = wiring == nullptr ? "" : gpio::defaulted_lines(*wiring);
+  if ((wiring == nullptr || !kept.empty()) && !gpio::is_header_chip(chip->label())) {
     error = chip->name() + " (" + chip->label() +
-            ") is not a Raspberry Pi's GPIO header, for which the default wiring is; give its "
-            "wiring with --wiring FILE";
+            ") is not a Raspberry Pi's GPIO header, for which the default wiring is; " +
+            (wiring == nullptr ? "give its wiring with --wiring FILE"
+                               : "the wiring file leaves out " + kept +
+                                     ": give every line its line of this chip");
     return nullptr;
   }
   auto port = std::make_unique<GpioPort>(std::move(chip),

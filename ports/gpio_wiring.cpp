@@ -1,6 +1,8 @@
-// The GPIO wiring: the Raspberry Pi's header as the default, the TOML file that replaces it, and
+// The GPIO wiring: the Raspberry Pi's header as the default, the TOML file that changes it, and
 // the conversion between the register bytes the drivers use and the levels of the GPIO lines.
 #include "ports/gpio_wiring.h"
+
+#include <vector>
 
 #include "ports/wiring_file.h"
 
@@ -46,16 +48,22 @@ int header_pin(unsigned offset) {
 
 Wiring default_wiring() {
   Wiring w;
-  for (const DefaultWire& d : default_wires) w.wire[index_of(*d.line)].offset = d.offset;
+  for (const DefaultWire& d : default_wires) {
+    w.wire[index_of(*d.line)].offset = d.offset;
+    w.wire[index_of(*d.line)].by_default = true;
+  }
   return w;
 }
 
 std::string parse_wiring(std::string_view text, const std::string& source, Wiring& wiring) {
-  Wiring w;
-  std::array<bool, line_count> inverted{};
+  constexpr wiring_file::Format format{"line", "17"};
+  Wiring w = default_wiring();
+  std::array<std::string, line_count> where_of;
+  std::array<bool, line_count> inverted{}, given{};
   const auto read = [&](std::size_t i, const toml::node& node, const std::string& where,
                         const std::string& here) -> std::string {
     Wire& wire = w.wire[i];
+    wire.by_default = false;
     if (const auto name = node.value_exact<std::string>()) {
       if (name->empty())
         return here + ": the line's name is empty; give the name the chip has for it";
@@ -75,16 +83,28 @@ std::string parse_wiring(std::string_view text, const std::string& source, Wirin
     }
     for (std::size_t j = 0; j < i; ++j) {
       const Wire& other = w.wire[j];
-      if (other.name == wire.name && (!wire.name.empty() || other.offset == wire.offset))
+      if (given[j] && other.name == wire.name &&
+          (!wire.name.empty() || other.offset == wire.offset))
         return where + ": the GPIO line " +
                (wire.name.empty() ? std::to_string(wire.offset) : wiring_file::in_quotes(wire.name)) +
                " is named twice, for " + adapter::lines[j]->name + " and " +
                adapter::lines[i]->name + "; give each line one of its own";
     }
+    where_of[i] = where;
     return {};
   };
-  if (std::string e = wiring_file::parse(text, source, {"line", "17"}, read, inverted); !e.empty())
+  if (std::string e = wiring_file::parse(text, source, format, read, inverted, given); !e.empty())
     return e;
+  // A line left out keeps its default offset, which no line of the file may take; a line given
+  // by name is found on the chip, where the port checks it against the defaults.
+  for (std::size_t i = 0; i < line_count; ++i) {
+    if (given[i]) continue;
+    for (std::size_t j = 0; j < line_count; ++j)
+      if (given[j] && w.wire[j].name.empty() && w.wire[j].offset == w.wire[i].offset)
+        return wiring_file::default_taken(where_of[j], *adapter::lines[j],
+                                          "the GPIO line " + std::to_string(w.wire[i].offset),
+                                          *adapter::lines[i], format);
+  }
   for (std::size_t i = 0; i < line_count; ++i) w.wire[i].inverted = inverted[i];
   wiring = w;
   return {};
@@ -94,6 +114,24 @@ std::string read_wiring(const std::string& path, Wiring& wiring) {
   std::string text;
   if (std::string e = wiring_file::read_text(path, text); !e.empty()) return e;
   return parse_wiring(text, path, wiring);
+}
+
+std::string defaulted_lines(const Wiring& wiring) {
+  std::vector<const char*> kept;
+  for (std::size_t i = 0; i < line_count; ++i)
+    if (wiring.wire[i].by_default) kept.push_back(adapter::lines[i]->name);
+  std::string s;
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + std::string(kept[i]);
+  return s;
+}
+
+std::string same_line_advice(const Wiring& wiring, std::size_t a, std::size_t b) {
+  for (const std::size_t i : {a, b})
+    if (wiring.wire[i].by_default)
+      return std::string(adapter::lines[i]->name) + " is there by default: give " +
+             adapter::lines[i]->name + " a line of its own in the wiring file";
+  return "give each its own";
 }
 
 bool output_level(const Wiring& wiring, std::size_t index, std::uint8_t data,

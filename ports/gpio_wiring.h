@@ -1,7 +1,8 @@
 // How the adapter's lines (console/adapter_lines.h) are wired to the lines of a GPIO chip: each
 // line on one line of the chip, by its offset or by its name, straight or through an inverting
 // buffer. The default is the Raspberry Pi's 40-pin header as the README and the manual page show
-// it; --wiring FILE replaces it with a TOML file of one table per line (ports/wiring_file.h):
+// it; --wiring FILE changes it with a TOML file of one table per line (ports/wiring_file.h), the
+// lines it leaves out keeping their default:
 //
 //   SCL = { line = 27 }
 //   p16 = { line = "GPIO26", inverted = true }
@@ -27,6 +28,7 @@ struct Wire {
   unsigned offset = 0;
   std::string name;
   bool inverted = false;
+  bool by_default = false;  // the default wiring's offset, for a line the file leaves out
 };
 
 // The wire of each line, in the order of adapter::lines.
@@ -47,11 +49,17 @@ int header_pin(unsigned offset);
 Wiring default_wiring();
 
 // Reads `text`, a wiring file called `source` in the messages, into `wiring`. Returns an empty
-// string, else the message (the line left out, a GPIO line named twice, an offset that is no
-// number).
+// string, else the message (a GPIO line named twice, a line's default offset taken by another,
+// an offset that is no number).
 std::string parse_wiring(std::string_view text, const std::string& source, Wiring& wiring);
 // The same for the file at `path`, which may also be missing or unreadable.
 std::string read_wiring(const std::string& path, Wiring& wiring);
+
+// The lines that keep their default offset, "SDA_in and power"; empty for none.
+std::string defaulted_lines(const Wiring& wiring);
+// What to do when the lines `a` and `b` (of adapter::lines) land on the same line of the chip:
+// move the one that is there by default, else give each its own.
+std::string same_line_advice(const Wiring& wiring, std::size_t a, std::size_t b);
 
 // The level of the GPIO line of the output `index` (of adapter::lines) for the registers' bytes.
 bool output_level(const Wiring& wiring, std::size_t index, std::uint8_t data,

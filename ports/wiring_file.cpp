@@ -45,7 +45,8 @@ std::string at_line(const std::string& source, const toml::node& node) {
 }
 
 std::string parse(std::string_view text, const std::string& source, const Format& format,
-                  const ReadPlace& read, std::array<bool, line_count>& inverted) {
+                  const ReadPlace& read, std::array<bool, line_count>& inverted,
+                  std::array<bool, line_count>& given) {
   platform::TomlParsed parsed = platform::parse_toml(text, source);
   if (!parsed.ok) return source + ":" + std::to_string(parsed.line) + ": " + parsed.description;
   const toml::table& doc = parsed.table;
@@ -64,9 +65,9 @@ std::string parse(std::string_view text, const std::string& source, const Format
   for (std::size_t i = 0; i < line_count; ++i) {
     const adapter::Line& line = *adapter::lines[i];
     const toml::node* node = doc.get(line.name);
-    if (node == nullptr)
-      return source + ": the line " + line.name + " is left out; give it a " + format.key +
-             " (" + line.name + " = { " + example + " })";
+    given[i] = node != nullptr;
+    inverted[i] = false;
+    if (node == nullptr) continue;
     const std::string where = at_line(source, *node);
     const std::string here = where + ": " + line.name;
     const toml::table* t = node->as_table();
@@ -80,13 +81,20 @@ std::string parse(std::string_view text, const std::string& source, const Format
     if (place == nullptr) return here + " has no " + format.key + "; give it one (" + example + ")";
     if (std::string e = read(i, *place, where, here); !e.empty()) return e;
     const toml::node* inv = t->get("inverted");
-    inverted[i] = false;
     if (inv != nullptr) {
       if (!inv->is_boolean()) return here + ": inverted is true or false";
       inverted[i] = inv->as_boolean()->get();
     }
   }
   return {};
+}
+
+std::string default_taken(const std::string& where, const adapter::Line& taker,
+                          const std::string& place, const adapter::Line& left_out,
+                          const Format& format) {
+  return where + ": " + taker.name + " takes " + place + ", where " + left_out.name +
+         " is by default; give " + left_out.name + " a " + format.key + " of its own (" +
+         left_out.name + " = { " + format.key + " = ... })";
 }
 
 std::string read_text(const std::string& path, std::string& text) {

@@ -1,9 +1,10 @@
 // The wiring files of the back ends that put the adapter's lines (console/adapter_lines.h) on
 // the pins of another device (an FT232H, a GPIO chip): a TOML file of one table per line, named
 // as in adapter::lines, each with the key that says where the line goes and, for a line through
-// an inverting buffer, inverted = true. This reader checks what every such file must hold (the
-// syntax, every line once and no other, a table with no other keys, inverted a boolean); the back
-// end reads its own key.
+// an inverting buffer, inverted = true. A line the file leaves out keeps the back end's default
+// wiring. This reader checks what every such file must hold (the syntax, each line at most once
+// and no other, a table with no other keys, inverted a boolean); the back end reads its own key
+// and fills in its defaults.
 #pragma once
 
 #include <toml++/toml.h>
@@ -42,11 +43,19 @@ struct Format {
 // `s` in double quotes, as the messages quote a name or a pin.
 std::string in_quotes(std::string_view s);
 
-// Reads `text`, a wiring file called `source` in the messages: calls `read` for each line in the
-// order of adapter::lines and puts whether it is inverted into `inverted`. An empty string, else
-// the message.
+// Reads `text`, a wiring file called `source` in the messages: calls `read` for each line the
+// file names, in the order of adapter::lines, puts whether it is inverted into `inverted` and
+// whether the file names it into `given`. An empty string, else the message.
 std::string parse(std::string_view text, const std::string& source, const Format& format,
-                  const ReadPlace& read, std::array<bool, line_count>& inverted);
+                  const ReadPlace& read, std::array<bool, line_count>& inverted,
+                  std::array<bool, line_count>& given);
+
+// The message for a line `left_out` that the file leaves out, whose default place `place` a line
+// of the file (`taker`, at `where`) takes: "wiring.toml:3: SCL takes AD2, where SDA_in is by
+// default; give SDA_in a pin of its own (SDA_in = { pin = ... })".
+std::string default_taken(const std::string& where, const adapter::Line& taker,
+                          const std::string& place, const adapter::Line& left_out,
+                          const Format& format);
 
 // The most a wiring file may hold, as for the text form of a configuration: one is some hundreds
 // of bytes, so more is no wiring, and reading stops there rather than taking an endless input.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Measures and prints the figures that the README quotes, on this machine: what the machine is,
-# how long the test suite runs (in build/, and under the sanitizers in build-asan/), how many
-# executions each fuzz target makes in a given time, the soak's keys per second, and the output of
-# every benchmark program of bench/ that the build made (a benchmark that was not built, for want
-# of its library, is named and skipped). It counts no tests. Builds what is missing first, as
-# scripts/test.sh, scripts/sanitize.sh and scripts/fuzz.sh do.
+# how long a clean build of everything takes with Ninja (the default preset) and, for comparison,
+# with Unix Makefiles, one right after the other in scratch folders, how long the test suite runs
+# (in build/, and under the sanitizers in build-asan/), how many executions each fuzz target
+# makes in a given time, the soak's keys per second, and the output of every benchmark program of
+# bench/ that the build made (a benchmark that was not built, for want of its library, is named
+# and skipped). It counts no tests. Builds what is missing first, as scripts/test.sh,
+# scripts/sanitize.sh and scripts/fuzz.sh do.
 #
 #   scripts/figures.sh           everything (the sanitizer build and the fuzzing take a while)
 #   scripts/figures.sh --quick   without the sanitizer suite and the fuzzing
@@ -42,6 +44,23 @@ log=$top/build/figures.log
 : >"$log"
 "$top/scripts/setup.sh" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >>"$log" 2>&1 ||
   { echo "figures.sh: the build failed; see $log" >&2; exit 1; }
+
+# A clean build of the default preset's settings, warnings as errors, in a scratch folder that
+# goes again; each generator straight after the other, so that both meet the same load.
+echo "== clean build of everything (the default preset, warnings as errors, $jobs jobs)"
+generators=(Ninja)
+if command -v make >/dev/null; then generators+=("Unix Makefiles"); fi
+for generator in "${generators[@]}"; do
+  scratch=$(mktemp -d)
+  (cd "$top" && cmake --preset default -B "$scratch" -G "$generator" \
+                      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON) >>"$log" 2>&1 ||
+    { echo "figures.sh: configuring a build with $generator failed; see $log" >&2; exit 1; }
+  start=$(now)
+  cmake --build "$scratch" -j "$jobs" >>"$log" 2>&1 ||
+    { echo "figures.sh: the build with $generator failed; see $log" >&2; exit 1; }
+  echo "$generator: $(seconds_since "$start") s (load average before: $(cut -d ' ' -f 1 /proc/loadavg))"
+  rm -rf "$scratch"
+done
 
 echo "== test suite"
 start=$(now)

@@ -10,7 +10,6 @@
 # and add a test that shows the fault). Exits with status 1 when a target crashed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=${K40_JOBS:-$(nproc)}
 limit=(-max_total_time=60)
 if [ "${1:-}" = --runs ]; then
   limit=(-runs="${2:?--runs needs a number}" -seed=1)
@@ -24,9 +23,7 @@ targets=("$@")
 
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
 build=$top/build-fuzz
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DK40_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+"$top/scripts/build.sh" fuzz --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

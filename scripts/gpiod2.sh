@@ -86,10 +86,9 @@ export PKG_CONFIG_PATH="$pc_dir"
 say "libgpiod $(pkg-config --modversion libgpiod) in $root"
 
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$out/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DK40_GPIO=ON >"$out/configure.log" 2>&1 ||
-  { cat "$out/configure.log"; exit 1; }
+# The preset gpiod2 builds in $out, beside the unpacked packages, with the GPIO back end required.
+"$top/scripts/build.sh" gpiod2 --target k40eedi k40eedi-sim test_gpio_wiring test_gpiod_standin \
+  gpiod-standin ieee1284-standin ftdi1-standin clock-standin
 grep -F "libgpiod 2." "$out/configure.log" >&2
-cmake --build "$out/build" -j "$jobs" --target k40eedi k40eedi-sim test_gpio_wiring \
-      test_gpiod_standin gpiod-standin ieee1284-standin ftdi1-standin
-cd "$out/build"
+cd "$out"
 ctest --output-on-failure -j "$jobs" -R '^(test_gpio_wiring|test_gpiod_standin)\.|^e2e_gpio_' "$@"

@@ -17,12 +17,10 @@ dir=$top/build-package
   [ -z "${K40_MAINTAINER:-}" ] || maintainer=("-DK40_MAINTAINER=$K40_MAINTAINER")
   # Debian's hardening flags, as a package built by dpkg-buildpackage gets them.
   flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-  # The package has every back end: a library missing is an error, never a back end left out.
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${maintainer[@]}" \
-        -DK40_VERSION_COMMIT=OFF -DK40_PARPORT=ON -DK40_FTDI=ON -DK40_GPIO=ON \
-        -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-  cmake --build "$dir" -j "${JOBS:-$(nproc)}"
+  # The package has every back end (the preset's K40_PARPORT, K40_FTDI and K40_GPIO are ON): a
+  # library missing is an error, never a back end left out.
+  "$top/scripts/build.sh" package "${maintainer[@]}" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
   rm -f "$dir"/k40eedi_*.deb
   (cd "$dir" && cpack -G DEB >/dev/null)
 } >&2

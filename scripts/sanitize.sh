@@ -6,9 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${K40_JOBS:-$(nproc)}
 K40_SETUP_PACKAGES_ONLY=1 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
-      -DK40_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$top/build-asan" -j "$jobs"
+"$top/scripts/build.sh" asan
 # A program that preloads the libieee1284 stand-in has the sanitizer's runtime after it.
 export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

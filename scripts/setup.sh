@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those that are missing), then
-# configures and builds the project in build/. Arguments are passed on to cmake's configure step
-# (scripts/test.sh turns warnings into errors that way). Safe to run again: nothing is
-# reinstalled and the build is incremental.
+# configures and builds the project in build/ (scripts/build.sh default). Arguments are passed on
+# to cmake's configure step (scripts/test.sh turns warnings into errors that way). Safe to run
+# again: nothing is reinstalled and the build is incremental.
 #
 # K40_SETUP_PACKAGES_ONLY=1 installs the packages and builds nothing (the scripts that build in
 # folders of their own). K40_SETUP_FOR chooses which packages:
@@ -14,7 +14,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 for="${K40_SETUP_FOR:-everything}"
 
-packages=(g++ cmake make pkg-config libncurses-dev libieee1284-3-dev libftdi1-dev libgpiod-dev libcli11-dev libtomlplusplus-dev
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libieee1284-3-dev libftdi1-dev libgpiod-dev libcli11-dev libtomlplusplus-dev
           nettle-dev)
 case "$for" in
   programs) ;;
@@ -61,5 +61,4 @@ fi
 
 [ "${K40_SETUP_PACKAGES_ONLY:-}" = 1 ] && exit 0
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$top/build" -j "${K40_JOBS:-$(nproc)}"
+"$top/scripts/build.sh" default "$@"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
+#include "console/batch.h"
 #include "console/latch.h"
 #include "console/platform.h"
 
@@ -52,23 +53,31 @@ class BenchHook {
 };
 
 // The registers are the latch's (data, control); the status register is what the chips drive.
+//
+// Every batched routine runs twice (console/batch.h): a recording run on a virtual clock of its
+// own, which the chips, the watcher and the bench never see, then the real run, which must do
+// what the recording did. So every test on the simulated adapter finds a batched routine that an
+// input steers, as the FT232H would, at no cost in time, and the chips see each batch once.
 class Adapter : public platform::LatchedPort {
  public:
   bool power = true;             // pin 12: the pager's supply
+  bool sda_open = false;         // pin 10 reads its pull-up whatever drives the bus
   std::vector<Chip*> chips;      // the simulated pager
   Watcher* watcher = nullptr;
   BenchHook* bench = nullptr;
 
   std::uint8_t in(std::uint16_t port) override;
   std::uint8_t status();
+  void batch(void (*routine)(void*), void* context) override;
 
  protected:
-  std::uint8_t read_status() override { return status(); }
+  std::uint8_t read_status() override { return recording() ? 0 : status(); }
   // The chips see the new levels at the time of the write, which it returns.
   std::uint64_t follow(std::uint16_t port, std::uint8_t changed) override;
 
  private:
   std::uint64_t now() { return platform::clock().now(); }
+  static bool recording() { return platform::batch_run() == platform::BatchRun::recording; }
 };
 
 }  // namespace sim

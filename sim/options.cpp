@@ -1,7 +1,6 @@
 // Parsing of k40eedi-sim's command line.
 #include "sim/options.h"
 
-#include <CLI/CLI.hpp>
 
 #include <vector>
 
@@ -23,6 +22,7 @@ constexpr FaultName fault_table[] = {
     {"slow-write", &Faults::slow_write,
      "the EEPROM's write cycle lasts longer than the program waits"},
     {"drop-out", &Faults::drop_out, "the pager stops answering after 12 pages of an image write"},
+    {"sda-open", &Faults::sda_open, "the adapter's SDA in (pin 10) never reads the bus"},
 };
 
 constexpr char description[] =
@@ -46,41 +46,37 @@ std::string fault_list() {
 
 std::unique_ptr<platform::CommandLine> command_line(Options& options) {
   auto line = std::make_unique<platform::CommandLine>(program, description, "[--] [5001]");
-  CLI::App& app = line->app;
-  app.add_option("--pager", options.pager_file,
-                 "keep the pager's memory in FILE between runs: 370 bytes,\n"
-                 "the 256-byte EEPROM image, then decoder arrays 1, 2, 3\n"
-                 "with one byte per bit (the layout of a configuration\n"
-                 "file). A missing FILE is created with the factory\n"
-                 "content. Without this option the pager lives in memory.")
-      ->type_name("FILE");
-  app.add_option_function<std::vector<std::string>>(
-         "--fault",
-         [&options](const std::vector<std::string>& names) {
-           for (const std::string& name : names) take_fault(name, options);
-         },
-         "give the simulated hardware the fault NAME (listed below);\n"
-         "NAME@N gives it to the Nth pager of --pagers only;\n"
-         "may be given more than once")
-      ->type_name("NAME")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->check([](const std::string& name) {
+  line->add_value("--pager", options.pager_file,
+                   "keep the pager's memory in FILE between runs: 370 bytes,\n"
+                   "the 256-byte EEPROM image, then decoder arrays 1, 2, 3\n"
+                   "with one byte per bit (the layout of a configuration\n"
+                   "file). A missing FILE is created with the factory\n"
+                   "content. Without this option the pager lives in memory.",
+                   "FILE");
+  line->add_each(
+      "--fault",
+      "give the simulated hardware the fault NAME (listed below);\n"
+      "NAME@N gives it to the Nth pager of --pagers only;\n"
+      "may be given more than once",
+      "NAME",
+      [](const std::string& name) {
         Options o;
         return take_fault(name, o);
-      });
-  app.add_flag("--no-power", options.faults.no_power, "the same as --fault no-power");
-  app.add_option("--trace", options.trace_file,
-                 "write every change of the adapter lines to FILE.vcd\n"
-                 "as a VCD waveform")
-      ->type_name("FILE.vcd");
-  app.add_flag("--fast", options.fast, "virtual clock: transfers take no real time");
-  app.add_option("--pagers", options.pagers_folder,
-                 "a bench for --write-each: the pager files of FOLDER (each\n"
-                 "as --pager keeps one), connected one after the other in\n"
-                 "name order; a pager is removed a second after its\n"
-                 "transfer, the next connected a second later")
-      ->type_name("FOLDER");
-  app.footer(fault_list());
+      },
+      [&options](const std::string& name) { take_fault(name, options); });
+  line->add_flag("--no-power", options.faults.no_power, "the same as --fault no-power");
+  line->add_value("--trace", options.trace_file,
+                  "write every change of the adapter lines to FILE.vcd\n"
+                  "as a VCD waveform",
+                  "FILE.vcd");
+  line->add_flag("--fast", options.fast, "virtual clock: transfers take no real time");
+  line->add_value("--pagers", options.pagers_folder,
+                  "a bench for --write-each: the pager files of FOLDER (each\n"
+                  "as --pager keeps one), connected one after the other in\n"
+                  "name order; a pager is removed a second after its\n"
+                  "transfer, the next connected a second later",
+                  "FOLDER");
+  line->add_footer(fault_list());
   return line;
 }
 

@@ -24,6 +24,7 @@ struct Faults {
   bool stuck_bits = false;  // one EEPROM byte keeps some of its bits whatever is written
   bool slow_write = false;  // the EEPROM's write cycle lasts longer than the driver waits
   bool drop_out = false;    // the pager stops answering in the middle of an image write
+  bool sda_open = false;    // the adapter's SDA in never reads the bus: an open wire at pin 10
 };
 
 struct Options : platform::Invocation {

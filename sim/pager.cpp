@@ -33,6 +33,7 @@ void Pager::attach(Adapter& adapter) {
 
 void Pager::apply(const Faults& faults) {
   if (faults.no_power && adapter_ != nullptr) adapter_->power = false;
+  if (faults.sda_open && adapter_ != nullptr) adapter_->sda_open = true;
   if (faults.no_eeprom) eeprom.present = false;
   if (faults.no_decoder) decoder.present = false;
   if (faults.stuck_bits) {

@@ -171,10 +171,18 @@ TEST_F(Batch, EverySimulatedFaultFailsTheWrite) {
   };
   const Case cases[] = {
       {"--no-power", "No power supply error!"},
-      {"--fault no-eeprom", "fail!: the pager does not read back what was written (the image"},
-      {"--fault no-decoder", "fail!"},
-      {"--fault stuck-bits", "fail!: the pager does not read back what was written (the image"},
-      {"--fault slow-write", "fail!"},
+      // No answer: the clip, the supply, the wiring; no word of the speed.
+      {"--fault no-eeprom",
+       "fail!: no answer from the EEPROM (it reads all FF); check the clip on the pager, the "
+       "pager's supply and the adapter's wiring\n"},
+      {"--fault no-decoder", "fail!: no answer from the decoder (it reads all 0); check the clip"},
+      {"--fault drop-out",
+       "fail!: no answer from the EEPROM (it reads all FF) and the decoder (it reads all 0);"},
+      // Other differences are named, with what was sent and what came back.
+      {"--fault stuck-bits",
+       "fail!: the pager does not read back what was written: byte 42 sent "},
+      // Pages lost in the write cycle: a slower speed.
+      {"--fault slow-write", " pages of the image were lost (pages "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -183,6 +191,9 @@ TEST_F(Batch, EverySimulatedFaultFailsTheWrite) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;
     EXPECT_FALSE(contains(r.err, "written and verified")) << r.err;
+    if (std::string(c.option) != "--fault slow-write") {
+      EXPECT_FALSE(contains(r.err, "--speed")) << r.err;
+    }
   }
   // Without power nothing at all went to the pager.
   fs::remove(dir / "P");
@@ -265,6 +276,22 @@ TEST_F(Batch, DataThatFailsTheChecksIsWrittenOnlyWithAccept) {
     EXPECT_TRUE(contains(r.err, "written and verified")) << r.err;
     EXPECT_EQ(pager(), want);
   }
+}
+
+// A short file (a text form, a cut copy) fails the checks on the FF the load puts in its place:
+// its size is said first, with --accept too, and a file of full length says nothing of it.
+TEST_F(Batch, AFileShorterThanTheLayoutIsNamedByItsSizeFirst) {
+  const std::string note =
+      "k40eedi-sim: CFG is 12 bytes long, not the 370 of a configuration file; the load reads "
+      "the bytes it lacks as FF (a text form goes through k40eedi-cfg import)\n";
+  write_bytes(dir / "CFG", Bytes(12, 'x'));
+  for (const char* command : {"--write CFG", "--verify CFG", "--write CFG --accept"}) {
+    SCOPED_TRACE(command);
+    const Outcome r = run(pager_opts + command);
+    EXPECT_EQ(r.err.rfind(note, 0), 0u) << r.err;
+  }
+  save_config(dir / "CFG");
+  EXPECT_FALSE(contains(run(pager_opts + "--verify CFG").err, "long, not the"));
 }
 
 // (Names that are not regular files: tests/test_path_kinds.cpp.)
@@ -476,7 +503,9 @@ TEST_F(Batch, UsageErrorsEndWithStatus2BeforeThePagerIsTouched) {
       {"--write CFG --log G", "--log goes with --write-each or --read-each"},
       {"--resume --write CFG", "--resume goes with --write-each"},
       {"--accept", "--accept goes with --write, --read, --verify or a series"},
-      {"--speed Interrupt", "--speed goes with --write, --read, --verify or a series"},
+      {"--speed Interrupt",
+       "--speed goes with --write, --read, --verify, a series or the array programmer (5001); the "
+       "editor's Program speed is on its page 3"},
       {"--force --write CFG", "--force goes with --read"},
       {"--speed 'Speed 7' --write CFG",
        "unknown program speed 'Speed 7' (the speeds: High 1, Speed 2, Speed 3, Speed 4, Low 5, "
@@ -508,6 +537,7 @@ TEST_F(Batch, TheProgramSpeedsWriteAndVerify) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "fail!")) << r.err;
   // The failure points to the remedy; at the slowest speed there is none left to give.
+  EXPECT_TRUE(contains(r.err, "fail!: every second page of the image was lost (pages ")) << r.err;
   EXPECT_TRUE(contains(r.err, "; try a slower --speed, up to \"Low 5\"\n")) << r.err;
   const Outcome slowest = run(pager_opts + "--fault slow-write --speed 'Low 5' --write CFG");
   EXPECT_EQ(slowest.status, 1);

@@ -206,6 +206,23 @@ TEST(Program, RefusesWhatItCannotReadOrDoWithStatus2) {
   }
 }
 
+// A file shorter than the layout is named by its size before what the checks find in it.
+TEST(Program, AShortFileIsNamedByItsSizeFirst) {
+  const cfg_test::InTempDir dir;
+  {
+    std::ofstream text(dir.path() / "text.cfg");
+    text << "[address.1]\nPN = \"1004000\"\n";
+  }
+  const std::string note =
+      "k40eedi-cfg: text.cfg is 27 bytes long, not the 370 of a configuration file; the load "
+      "reads the bytes it lacks as FF (a text form goes through k40eedi-cfg import)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", "text.cfg"}, {"check", "text.cfg"}}) {
+    const Outcome r = run(args, dir.path());
+    EXPECT_TRUE(starts_with(r.err, note)) << r.err;
+  }
+}
+
 TEST(Program, AnUnknownCommandIsNamedWithTheUsage) {
   const Outcome r = run({"frobnicate", "defaults.cfg"}, fixtures);
   EXPECT_EQ(r.status, 2);
@@ -814,6 +831,15 @@ TEST(Messages, QuoteAGivenValueOnOneShortReadableLine) {
        "argument 1: folder.3.Title = \"\\xC0\\xAF\\xE0\\x80\\xAF\" is refused"},
       {"a long key", std::string(200, 'k') + "=1", "argument 1: no key \"" + std::string(60, 'k') + "\u2026\";"},
       {"a long argument without =", std::string(200, 'k'), "argument 1: \"" + std::string(60, 'k') + "\u2026\" is no KEY=VALUE"},
+      // A number short of its field's digits is told so, with the full form where that fits.
+      {"too few digits", "options.LCD hold time=10",
+       "argument 1: options.\"LCD hold time\" = \"10\" is refused: it takes exactly 3 digits (010 "
+       "for 10); allowed: 000-255"},
+      {"too few digits, and out of range", "options.LCD contrast base=7",
+       "argument 1: options.\"LCD contrast base\" = \"7\" is refused: it takes exactly 2 digits; "
+       "allowed: 08-63"},
+      {"all digits, out of range", "options.LCD hold time=256",
+       "argument 1: options.\"LCD hold time\" = \"256\" is refused; allowed: 000-255"},
   };
   const Bytes defaults = read_bytes(fixtures / "defaults.cfg");
   for (const Case& c : cases) {

@@ -98,6 +98,8 @@ const PagerFault pager_faults[] = {
     // Only a write meets the slow write cycle and the drop-out.
     {"slow-write", &sim::Faults::slow_write, {e_fail, e_menu, p_ok, p_read}},
     {"drop-out", &sim::Faults::drop_out, {e_fail, e_menu, p_ok, p_read}},
+    // The adapter's SDA in reads high whatever the bus does: as no EEPROM.
+    {"sda-open", &sim::Faults::sda_open, {e_fail, e_checksum, p_ok, p_read}},
 };
 
 // Counts the changes of the adapter lines.
@@ -180,7 +182,12 @@ TEST_P(PagerFaults, OutcomeOnTheScreenAndInThePager) {
 
   EXPECT_EQ(shown, fault().shown[c]);
   if (write) {
-    EXPECT_EQ(ends_in_ok(shown), holds) << "\"ok!\" exactly when the pager holds what was sent";
+    // An adapter that cannot read the bus fails a write the pager took: "ok!" is then only never
+    // shown for a pager that does not hold what was sent.
+    if (fault().flag == &sim::Faults::sda_open && editor)
+      EXPECT_FALSE(ends_in_ok(shown));
+    else
+      EXPECT_EQ(ends_in_ok(shown), holds) << "\"ok!\" exactly when the pager holds what was sent";
   }
   if (c == editor_write || (editor && powerless())) {
     EXPECT_TRUE(ReadSide::now() == read_side) << "the read side is as it was";

@@ -1,6 +1,6 @@
 // The FT232H's wiring: the default against the README's table, the conversion between the port
-// registers the drivers write and the pins' levels (a wrong mask here would move a line the
-// simulated pager never sees move, since the stand-in converts with the same routines), and a
+// registers the drivers write and the pins' levels, line by line against the stand-in's own copy
+// of the README's table (with which the stand-in wires the simulated pager) and both ways, and a
 // wiring file that is taken. The refusals are tested end to end (tests/e2e/ftdi_setup.sh).
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "console/adapter_lines.h"
 #include "ports/ftdi_wiring.h"
+#include "tests/standin/readme_wiring.h"
 #include "tests/support/readme.h"
 
 namespace {
@@ -91,6 +92,42 @@ TEST(FtdiWiring, AFileIsTakenAsWritten) {
   EXPECT_EQ(l.ac, 0xBF);  // SCL, SDA, data_enable, write_data, mhz_enable, p09 and p16
 }
 
+// A file of a few lines changes only those; the others keep their default pins, which no line of
+// the file may take.
+TEST(FtdiWiring, APartialFileKeepsTheDefaultForTheLinesItLeavesOut) {
+  ftdi::Wiring w;
+  ASSERT_EQ(ftdi::parse_wiring("SCL = { pin = \"AD4\" }\np16 = { pin = \"AC7\", inverted = true }\n",
+                               "two.toml", w),
+            "");
+  const ftdi::Wiring d = ftdi::default_wiring();
+  for (std::size_t i = 0; i < ftdi::line_count; ++i) {
+    if (adapter::lines[i] == &adapter::p16) continue;
+    EXPECT_EQ(w.wire[i].pin, d.wire[i].pin) << adapter::lines[i]->name;
+    EXPECT_FALSE(w.wire[i].inverted) << adapter::lines[i]->name;
+  }
+  EXPECT_EQ(ftdi::pin_name(w.of(adapter::p16).pin), "AC7");
+  EXPECT_TRUE(w.of(adapter::p16).inverted);
+
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"a default's pin taken names the default to move", "reset = { pin = \"AD7\" }\n",
+       "f.toml:1: reset takes AD7, where power is by default; give power a pin of its own "
+       "(power = { pin = ... })"},
+      {"the empty file is the default", "", ""},
+      {"two named lines on one pin", "SCL = { pin = \"AC7\" }\nSDA = { pin = \"AC7\" }\n",
+       "f.toml:2: AC7 is named twice, for SCL and SDA; give each line a pin of its own"},
+      {"a moved line frees its default pin for another",
+       "SCL = { pin = \"AC7\" }\nSDA = { pin = \"AD4\" }\nSDA_in = { pin = \"AD5\" }\n", ""},
+  };
+  for (const auto& c : cases) {
+    ftdi::Wiring f;
+    EXPECT_EQ(ftdi::parse_wiring(c.text, "f.toml", f), c.message) << c.name;
+  }
+}
+
 // A message is printed as a C string: a NUL in a pin's name would end it there and hide the rest.
 TEST(FtdiWiring, APinErrorShowsAControlCharacterInsteadOfEndingAtIt) {
   const std::string text = "reset = { pin = \"AC0\" }\nSCL = { pin = \"AD4\\u0000x\" }\n";
@@ -99,6 +136,36 @@ TEST(FtdiWiring, APinErrorShowsAControlCharacterInsteadOfEndingAtIt) {
   EXPECT_EQ(e, "nul.toml:2: SCL: the FT232H has no pin \"AD4\\u0000x\"; its MPSSE pins are AD0-AD7 "
                "and AC0-AC7");
   EXPECT_EQ(e.find('\0'), std::string::npos);
+}
+
+// Each line alone against the stand-ins' copy of the README's table: its register bit drives
+// exactly the pin the README names, and each input's pin shows in its status bit.
+TEST(FtdiWiring, TheDefaultPinsAreThoseOfTheStandinsCopyOfTheReadme) {
+  const ftdi::Wiring w = ftdi::default_wiring();
+  // The status byte with every input's pin low: the inverted pin 11 reads set.
+  std::uint8_t all_low = 0;
+  for (const standin::wiring::Row& r : standin::wiring::ftdi_rows) {
+    const standin::wiring::PortPin* p = standin::wiring::port_pin(r.port_pin);
+    if (p->input && p->inverted) all_low |= static_cast<std::uint8_t>(1u << p->bit);
+  }
+  for (const standin::wiring::Row& r : standin::wiring::ftdi_rows) {
+    SCOPED_TRACE(r.line);
+    ftdi::Pin pin;
+    ASSERT_TRUE(ftdi::parse_pin(r.place, pin));
+    const standin::wiring::PortPin* p = standin::wiring::port_pin(r.port_pin);
+    const auto bit = static_cast<std::uint8_t>(1u << p->bit);
+    const ftdi::BusLevels none{};
+    const ftdi::BusLevels alone{pin.bus == Bus::ad ? pin.mask() : none.ad,
+                                pin.bus == Bus::ac ? pin.mask() : none.ac};
+    if (p->input) {
+      EXPECT_EQ(ftdi::status_of(w, alone.ad), all_low ^ bit);
+      continue;
+    }
+    const bool data = p->reg == adapter::data_register;
+    const ftdi::BusLevels l = ftdi::output_levels(w, data ? bit : 0, data ? 0 : bit);
+    EXPECT_EQ(l.ad, alone.ad);
+    EXPECT_EQ(l.ac, alone.ac);
+  }
 }
 
 TEST(FtdiWiring, RegistersAndPinsConvertBothWays) {

@@ -1,6 +1,7 @@
 // The GPIO wiring: the default against the README's table (header pins, GPIO lines, rest levels
 // and the parallel-port pins they stand for), the conversion between the registers the drivers
-// write and the lines' levels through a straight and an inverted wire, and a wiring file by
+// write and the lines' levels, line by line against the stand-ins' own copy of the README's table
+// and through a straight and an inverted wire, and a wiring file by
 // offsets and names. The refusals and the chip's side are tested end to end
 // (tests/e2e/gpio_setup.sh).
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "console/adapter_lines.h"
 #include "ports/gpio_wiring.h"
+#include "tests/standin/readme_wiring.h"
 #include "tests/support/readme.h"
 
 namespace {
@@ -72,6 +74,32 @@ TEST(GpioWiring, LevelsFollowTheirRegisterBitsThroughStraightAndInvertedWires) {
   }
 }
 
+// Each line alone against the stand-ins' copy of the README's table (with which they wire the
+// simulated pager): the register bit of the line on a GPIO drives that GPIO and no other, and an
+// input's GPIO shows in its status bit.
+TEST(GpioWiring, TheDefaultLinesAreThoseOfTheStandinsCopyOfTheReadme) {
+  const gpio::Wiring w = gpio::default_wiring();
+  for (const standin::wiring::Row& r : standin::wiring::gpio_rows) {
+    SCOPED_TRACE(r.line);
+    const unsigned offset = static_cast<unsigned>(std::stoul(r.place));
+    std::size_t at = gpio::line_count;
+    for (std::size_t i = 0; i < gpio::line_count; ++i)
+      if (w.wire[i].offset == offset) at = i;
+    ASSERT_LT(at, gpio::line_count) << "the default leaves GPIO " << offset << " free";
+    const standin::wiring::PortPin* p = standin::wiring::port_pin(r.port_pin);
+    const auto bit = static_cast<std::uint8_t>(1u << p->bit);
+    EXPECT_EQ(gpio::register_bit(w, at, !p->inverted), bit);
+    EXPECT_EQ(gpio::register_bit(w, at, p->inverted), 0);
+    if (p->input) continue;
+    const bool data = p->reg == adapter::data_register;
+    for (std::size_t i = 0; i < gpio::line_count; ++i) {
+      if (adapter::lines[i]->direction != adapter::Direction::out) continue;
+      EXPECT_EQ(gpio::output_level(w, i, data ? bit : 0, data ? 0 : bit), i == at)
+          << "GPIO " << w.wire[i].offset;
+    }
+  }
+}
+
 TEST(GpioWiring, AFileTakesOffsetsAndNames) {
   std::string text;
   for (std::size_t i = 0; i < gpio::line_count; ++i) {
@@ -97,6 +125,40 @@ TEST(GpioWiring, AFileTakesOffsetsAndNames) {
   EXPECT_EQ(gpio::parse_wiring("reset = { line = \"\" }\n", "bad.toml", w),
             "bad.toml:1: reset: the line's name is empty; give the name the chip has for it");
   EXPECT_EQ(w.wire[1].name, before.wire[1].name);
+}
+
+// A file of a few lines changes only those; the others keep their default offsets, which no
+// offset of the file may take (a name is checked on the chip, tests/e2e/gpio_setup.sh).
+TEST(GpioWiring, APartialFileKeepsTheDefaultForTheLinesItLeavesOut) {
+  gpio::Wiring w;
+  ASSERT_EQ(gpio::parse_wiring("p16 = { line = 4, inverted = true }\nSCL = { line = \"PIN3\" }\n",
+                               "two.toml", w),
+            "");
+  const gpio::Wiring d = gpio::default_wiring();
+  for (std::size_t i = 0; i < gpio::line_count; ++i) {
+    const adapter::Line& line = *adapter::lines[i];
+    if (&line == &adapter::p16 || &line == &adapter::scl) continue;
+    EXPECT_EQ(w.wire[i].offset, d.wire[i].offset) << line.name;
+    EXPECT_TRUE(w.wire[i].by_default) << line.name;
+  }
+  EXPECT_EQ(w.of(adapter::p16).offset, 4u);
+  EXPECT_TRUE(w.of(adapter::p16).inverted);
+  EXPECT_FALSE(w.of(adapter::p16).by_default);
+  EXPECT_EQ(w.of(adapter::scl).name, "PIN3");
+  EXPECT_EQ(gpio::defaulted_lines(w),
+            "reset, SDA, clock, data_enable, write_data, mhz_enable, p09, SDA_in, decoder_data and "
+            "power");
+  EXPECT_EQ(gpio::same_line_advice(w, 1, 11),
+            "power is there by default: give power a line of its own in the wiring file");
+  EXPECT_EQ(gpio::same_line_advice(w, 1, 8), "give each its own");
+
+  gpio::Wiring f;
+  EXPECT_EQ(gpio::parse_wiring("SDA = { line = 5 }\n", "f.toml", f),
+            "f.toml:1: SDA takes the GPIO line 5, where SDA_in is by default; give SDA_in a line of "
+            "its own (SDA_in = { line = ... })");
+  // A line moved away frees its default offset for another.
+  EXPECT_EQ(gpio::parse_wiring("SDA = { line = 5 }\nSDA_in = { line = 4 }\n", "f.toml", f), "");
+  EXPECT_EQ(f.of(adapter::sda).offset, 5u);
 }
 
 // The chip is asked for a line by a C string, which ends at a NUL: "GPIO27\0" would find GPIO27.

@@ -123,10 +123,12 @@ TEST(SimOptions, FaultNames) {
       {{"--fault", "stuck-bits"}, &sim::Faults::stuck_bits},
       {{"--fault", "slow-write"}, &sim::Faults::slow_write},
       {{"--fault", "drop-out"}, &sim::Faults::drop_out},
+      {{"--fault", "sda-open"}, &sim::Faults::sda_open},
   };
-  const bool sim::Faults::*all[] = {&sim::Faults::no_power, &sim::Faults::no_eeprom,
+  const bool sim::Faults::*all[] = {&sim::Faults::no_power,   &sim::Faults::no_eeprom,
                                     &sim::Faults::no_decoder, &sim::Faults::stuck_bits,
-                                    &sim::Faults::slow_write, &sim::Faults::drop_out};
+                                    &sim::Faults::slow_write, &sim::Faults::drop_out,
+                                    &sim::Faults::sda_open};
   for (const auto& c : cases) {
     std::vector<std::string> words{"sim"};
     words.insert(words.end(), c.args.begin(), c.args.end());
@@ -181,7 +183,7 @@ TEST(SimOptions, UsageNamesEveryOptionAndFault) {
             0u);
   for (const char* word : {"--pager FILE", "--fault NAME", "--no-power", "--trace FILE", "--fast",
                            "--help", "no-power", "no-eeprom", "no-decoder", "stuck-bits",
-                           "slow-write", "drop-out", "370"})
+                           "slow-write", "drop-out", "sda-open", "370"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 
@@ -519,7 +521,7 @@ TEST_F(SimBinary, HelpAndVersionGoToStandardOutput) {
   sim::Options options;
   k40::BatchOptions batch;
   const auto line = sim::command_line(options);
-  k40::add_batch_options(line->app, batch);
+  k40::add_batch_options(*line, batch);
   const std::string help = line->help();
   for (const char* opt : {"--help", "-h"}) {
     const Outcome r = run(opt);

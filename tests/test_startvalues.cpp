@@ -3,9 +3,13 @@
 // reset makes it fail: the build links every object of the core's libraries (the layers it marks
 // as the core) into this program, the linker's map of this program tells which input file each
 // stretch of its writable data comes from, and the program's own symbol table names the objects
-// in those stretches. Nothing is matched by name or by source file name, so two files of the same
-// name (two state.cpp, two lines.cpp) or two variables of the same name in unnamed namespaces
-// cannot be taken for one another.
+// in those stretches. An object there is a variable of the core only if the core's libraries
+// define it themselves: the compiler's hidden helpers that it puts beside the core's data
+// (DW.ref.__gxx_personality_v0, a weak pointer that any object of the program may bring and the
+// linker keeps from the first) are not the core's, however the map places them. Objects are
+// found by address, not by name or source file name, so two files of the same name (two
+// state.cpp, two lines.cpp) or two variables of the same name in unnamed namespaces cannot be
+// taken for one another.
 #include <gtest/gtest.h>
 #include <link.h>
 #include <unistd.h>
@@ -120,15 +124,16 @@ std::vector<Stretch> writable_stretches(const std::string& map_file) {
   return stretches;
 }
 
-// One data object of the program's symbol table.
+// One data object of a symbol table.
 struct Object {
   std::string name;
   std::uint64_t address = 0, size = 0;
-  bool local = false;  // static or in an unnamed namespace
+  bool local = false;   // static or in an unnamed namespace
+  bool hidden = false;  // hidden visibility: the compiler's own, never asked for by the core
 };
 
 // The writable data objects (.data and .bss, not the read-only relocated data) that `objdump -t`
-// lists for `file`.
+// lists for `file`, a program or an archive.
 std::vector<Object> writable_objects(const std::string& file) {
   std::vector<Object> objects;
   std::istringstream in(command_output(std::string(K40_OBJDUMP) + " -tC '" + file + "'"));
@@ -148,11 +153,14 @@ std::vector<Object> writable_objects(const std::string& file) {
     std::string name;
     std::getline(rest >> std::ws, name);
     if (flags[6] != 'O' || !writable_section(section)) continue;
+    const std::string hidden_mark = ".hidden ";
+    const bool hidden = name.rfind(hidden_mark, 0) == 0;
+    if (hidden) name.erase(0, hidden_mark.size());
     // A name that begins with '_' at global scope belongs to the implementation: the compiler's
     // and the sanitizers' own data (__odr_asan_gen_*, ___asan_gen_*, __unnamed_*), not ours.
     if (name.rfind('_', 0) == 0) continue;
     objects.push_back({name, std::stoull(address, nullptr, 16), std::stoull(size, nullptr, 16),
-                       flags[0] == 'l'});
+                       flags[0] == 'l', hidden});
   }
   return objects;
 }
@@ -185,8 +193,14 @@ TEST(ProgramStartValues, PutsEveryVariableOfTheCoreBackToItsValueAtProgramStart)
   const std::vector<std::string> libraries = split(K40_CORE_LIBRARIES, ':');
   ASSERT_FALSE(libraries.empty()) << "the build names no core library";
   std::set<std::string> core;
-  for (const std::string& library : libraries)
+  // The names of the variables that the core's libraries define.
+  std::set<std::string> defined;
+  for (const std::string& library : libraries) {
     core.insert(std::filesystem::path(library).filename().string());
+    for (const Object& object : writable_objects(library))
+      if (!object.hidden) defined.insert(object.name);
+  }
+  ASSERT_FALSE(defined.empty()) << "objdump found no variable in " << K40_CORE_LIBRARIES;
 
   const std::vector<Stretch> stretches = writable_stretches(K40_LINK_MAP);
   ASSERT_FALSE(stretches.empty()) << "no writable data in the linker's map " << K40_LINK_MAP;
@@ -212,7 +226,9 @@ TEST(ProgramStartValues, PutsEveryVariableOfTheCoreBackToItsValueAtProgramStart)
   std::map<std::string, int> per_library;
   for (const Object& object : writable_objects(self)) {
     const std::string library = archive_at(object.address);
-    if (object.size == 0 || core.count(library) == 0) continue;
+    if (object.size == 0 || object.hidden || core.count(library) == 0 ||
+        defined.count(object.name) == 0)
+      continue;
     auto* at = reinterpret_cast<std::uint8_t*>(object.address + offset);
     const std::size_t size = variable_size(at, object.size);
     variables.push_back({object.name, library, at, {at, at + size}});

@@ -15,9 +15,10 @@ fail() {
 }
 
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$copy" -xf -
-cmake -S "$copy" -B "$copy/build" -DBUILD_TESTING=OFF >"$copy/configure.log" 2>&1 ||
+# The programs' preset: build-run/, without the tests.
+(cd "$copy" && cmake --preset run) >"$copy/configure.log" 2>&1 ||
   fail "the copy does not configure: $(cat "$copy/configure.log")"
-cmake --build "$copy/build" --target layers >"$copy/build.log" 2>&1 ||
+cmake --build "$copy/build-run" --target layers >"$copy/build.log" 2>&1 ||
   fail "the layers as they are fail the check: $(cat "$copy/build.log")"
 
 # file | include line | the target that compiles the file
@@ -40,7 +41,7 @@ for entry in "${cases[@]}"; do
   [ -f "$copy/$file" ] || fail "$file is not in the source tree"
   cp "$copy/$file" "$copy/$file.orig"
   printf '%s\n' "$line" >>"$copy/$file"
-  if cmake --build "$copy/build" --target "$target" >"$copy/build.log" 2>&1; then
+  if cmake --build "$copy/build-run" --target "$target" >"$copy/build.log" 2>&1; then
     fail "$target builds with '$line' in $file"
   fi
   grep -qF -- "$copy/$file: $header" "$copy/build.log" ||

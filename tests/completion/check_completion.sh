@@ -74,7 +74,7 @@ check '--fast' k40eedi-sim --pager P1.CFG --fas
 check 'High\ 1|Speed\ 2|Speed\ 3|Speed\ 4|Low\ 5|Interrupt' k40eedi --write P1.CFG --speed ''
 check 'Low\ 5' k40eedi-sim --speed Lo
 check 'Speed 2|Speed 3|Speed 4' k40eedi-sim --speed '"Sp'
-check 'stuck-bits|slow-write' k40eedi-sim --fault s
+check 'sda-open|stuck-bits|slow-write' k40eedi-sim --fault s
 check 'P1.CFG|P2.CFG|PAGERS' k40eedi-sim --write P
 check 'trace.vcd' k40eedi-sim --trace t
 check 'P1.CFG|P2.CFG|PAGERS' k40eedi --load P

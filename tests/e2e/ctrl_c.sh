@@ -2,19 +2,20 @@
 # Ctrl-C, as a technician tries it first: it ends the program with status 130 and the terminal
 # restored wherever the program waits for a key, at once in the too-small state, and typed (or
 # sent as SIGINT) during a transfer only once the transfer has ended, so the pager holds the
-# whole write.
+# whole write, and the write's outcome is said once the screen has closed.
 source "$(dirname "$0")/lib.sh"
 
 blank_pager() { { head -c 256 /dev/zero | tr '\0' '\377'; head -c 114 /dev/zero; } > "$work/$1"; }
 sum() { md5sum < "$work/$1"; }
 
-ends_with_ctrl_c() {
+ends_with_ctrl_c() {  # [STDERR]: what the program says once the screen has closed (nothing)
   keys C-c
   wait_exit 130
   terminal_restored
-  [ ! -s "$work/stderr" ] || fail "stderr: $(cat "$work/stderr")"
+  [ "$(cat "$work/stderr")" = "${1:-}" ] || fail "stderr: $(cat "$work/stderr")"
   e2e_end
 }
+written="k40eedi-sim: F1 write: ok!: written and verified"
 
 # Choosing a field, and in the middle of a pager number.
 e2e_start 80 25 "'$build/k40eedi-sim' 2> stderr"
@@ -50,7 +51,7 @@ e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager full.bin 2> stderr"
 wait_for "[SP] SELECT"
 keys F1
 wait_for " Verifying...ok!"
-ends_with_ctrl_c
+ends_with_ctrl_c "$written"
 blank_pager pager.bin
 e2e_start 80 25 "'$build/k40eedi-sim' --pager pager.bin 2> stderr"
 wait_for "[SP] SELECT"
@@ -60,6 +61,8 @@ keys C-c
 wait_exit 130 20
 terminal_restored
 [ "$(sum pager.bin)" = "$(sum full.bin)" ] || fail "the write was cut short"
+# The outcome the screen had no time to show is said once it has closed.
+[ "$(cat "$work/stderr")" = "$written" ] || fail "stderr: $(cat "$work/stderr")"
 e2e_end
 
 # SIGINT at the 40th byte of the page writes: the same.
@@ -69,6 +72,7 @@ wait_for "[SP] SELECT"
 keys F1
 wait_exit 130
 terminal_restored
-grep -qxF "k40eedi-sim: stopped by signal 2 (Interrupt)" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
+[ "$(cat "$work/stderr")" = "$written
+k40eedi-sim: stopped by signal 2 (Interrupt)" ] || fail "stderr: $(cat "$work/stderr")"
 [ "$(sum pager.bin)" = "$(sum full.bin)" ] || fail "the write was cut short"
 echo "ok"

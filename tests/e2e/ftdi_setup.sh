@@ -93,7 +93,7 @@ while IFS='|' read -r edit want; do
   expect 2 "" "k40eedi: wiring.toml$want"
   [ ! -s "$log" ] || fail "a refused wiring touched the device: $(cat "$log")"
 done <<TABLE
-/^p16/d|: the line p16 is left out; give it a pin (p16 = { pin = "AD4" })
+/^SCL/d; /^SDA /s/"AD5"/"AD4"/|:2: SDA takes AD4, where SCL is by default; give SCL a pin of its own (SCL = { pin = ... })
 s/"AD5"/"AD4"/|:3: AD4 is named twice, for SCL and SDA; give each line a pin of its own
 s/"AC6"/"AC8"/|:9: p16: the FT232H has no pin "AC8"; its MPSSE pins are AD0-AD7 and AC0-AC7
 s/"AC0"/"AD0"/|:1: reset: AD0 is one of the MPSSE engine's own pins (AD0, AD1, AD3), which carry no line
@@ -122,6 +122,15 @@ no_misuse
 # the device closed with every line driven at rest (the stand-in logs a close that is not).
 [ "$(tr '\n' ' ' <"$log")" = "open K40B0002 latency 1 bitmode 0 bitmode mpsse purge purge at rest close K40B0002 " ] ||
   fail "calls: $(tr '\n' ' ' <"$log")"
+
+# A wiring file of a few lines keeps the default for the others (the README's example: p16
+# through an inverting buffer).
+printf 'SCL = { pin = "AD4" }\np16 = { pin = "AC6", inverted = true }\n' >partial.toml
+run K40_FTDI_DEVICES=K40A0001 K40_FTDI_WIRING=partial.toml K40_STANDIN_PAGER=real.bin -- \
+  --port ftdi --wiring partial.toml --write image.cfg
+[ "$status" = 0 ] && [ "$(tail -n 1 <<<"$err")" = "k40eedi: written and verified" ] ||
+  fail "the write on a partial wiring: $status $err"
+no_misuse
 
 # Unplugged in the middle of the image: the write fails without a hang, says why, ends with 1.
 gone="k40eedi: the FT232H adapter went away during a transfer (unplugged?); the pager may hold \

@@ -3,6 +3,7 @@
 # speed" --write (the write with its read-back) and --read keep every rule of both chips' data
 # sheets but for the EEPROM's write cycle at "High 1", whose driver wait is too short for the
 # chip; the write is verified and the read gives back the file written.
+e2e_clock=virtual  # what the transfers leave, not how long they take
 source "$(dirname "$0")/lib.sh"
 cd "$work"
 "$build/k40eedi-sim" --fast --pager factory.bin --read written.cfg </dev/null 2>err ||

@@ -120,6 +120,9 @@ sed 's/^decoder_data = .*/decoder_data = { line = "SPI_MOSI" }/' own.toml >unnam
 sed 's/^power = .*/power = { line = 22 }/' own.toml >twice.toml
 sed 's/^power = .*/power = { line = "GPIO22" }/' own.toml >same.toml
 sed '/^power/d' own.toml >short.toml
+printf 'SCL = { line = 13 }\n' >taken.toml
+printf 'SCL = { line = "GPIO13" }\n' >taken_by_name.toml
+printf 'p16 = { line = 26, inverted = true }\n' >partial.toml
 while IFS='|' read -r file want_status want; do
   run -- --port gpio --wiring "$file" --read read.cfg
   expect "$want_status" "" "k40eedi: $want"
@@ -128,6 +131,12 @@ far.toml|1|the wiring puts power on the line 60, but gpiochip0 has lines 0-57; g
 unnamed.toml|1|gpiochip0 has no line called "SPI_MOSI" (for decoder_data); gpioinfo gpiochip0 lists its lines
 same.toml|1|the wiring puts SDA and power on the same line 22 of gpiochip0; give each its own
 twice.toml|2|twice.toml:12: the GPIO line 22 is named twice, for SDA and power; give each line one of its own
-short.toml|2|short.toml: the line power is left out; give it a line (power = { line = 17 })
+taken.toml|2|taken.toml:1: SCL takes the GPIO line 13, where power is by default; give power a line of its own (power = { line = ... })
+taken_by_name.toml|1|the wiring puts SCL and power on the same line 13 of gpiochip0; power is there by default: give power a line of its own in the wiring file
 TABLE
+# A wiring file of a few lines keeps the default for the others, on the header's chip only.
+run K40_GPIO_WIRING=partial.toml -- --port gpio --wiring partial.toml --read read.cfg
+read_ok
+run K40_GPIO_CHIPS="gpiochip0=gpio-mockup-A:32" -- --port gpio:gpiochip0 --wiring short.toml --read read.cfg
+expect 1 "" "k40eedi: gpiochip0 (gpio-mockup-A) is not a Raspberry Pi's GPIO header, for which the default wiring is; the wiring file leaves out power: give every line its line of this chip"
 echo "ok"

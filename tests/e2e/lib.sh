@@ -77,7 +77,13 @@ preloaded=""
 has_backend parport && preloaded+=" $standin"
 has_backend ftdi && preloaded+=" $ftdi_standin"
 has_backend gpio && preloaded+=" $gpio_standin"
-preload="LD_PRELOAD='${preloaded# }'"
+# A script that checks what the transfers do, not how long they take, sets e2e_clock=virtual
+# before it sources this file: the stand-in for the monotonic clock (tests/standin/
+# virtual_clock.cpp) comes first, and every wait of k40eedi and of the simulated chips takes no
+# real time, each as long as before on that clock.
+clock_standin=""
+[ "${e2e_clock:-}" = virtual ] && clock_standin="$build/libclock-standin.so "
+preload="LD_PRELOAD='$clock_standin${preloaded# }'"
 asan_order="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 on_standin="$preload K40_FTDI_DEVICES= K40_GPIO_CHIPS= K40_STANDIN_LOG='$work/calls.log'"
 on_standin+=" $asan_order"

@@ -49,10 +49,36 @@ grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no header"
 [ "$(head -n 1 "$work/trace.violations.txt")" = "0 violations" ] ||
   fail "the violations file beside the trace does not report 0 violations"
 
+# --speed paces the array programmer (High 1 unless it names another): the programming pulses of
+# a write, measured on mhz_enable in the trace (timescale 100 ns), last about 2.2 ms at High 1
+# and the interval timer's 10.0 ms at Interrupt.
+pulses() {  # the programming pulses of the trace $1 in units of 100 ns, one a line
+  awk '/^\$var/ && $5 == "mhz_enable" { id = $4 } /^#/ { t = substr($0, 2) }
+       id != "" && $0 == "1" id { up = t } id != "" && $0 == "0" id && up != "" { print t - up; up = "" }' "$1"
+}
+for speed in "" "--speed Interrupt"; do
+  tmux -L "$sock" kill-session -t e2e
+  rm -f "$work/status" "$work/pace.vcd"
+  e2e_start 80 25 "'$build/k40eedi-sim' --fast --trace pace.vcd $speed 5001"
+  wait_for "Array 1: $zeros"
+  keys F1
+  wait_for "Verifying...ok!"
+  keys Escape
+  wait_for "[SP] SELECT"
+  keys Escape
+  wait_for "Exit? (Y/N)"
+  keys y
+  wait_exit 0
+  [ "$(pulses "$work/pace.vcd" | wc -l)" = 6 ] || fail "$speed: not two pulses per array"
+  if [ -z "$speed" ]; then low=15000 high=30000; else low=99000 high=101000; fi
+  pulses "$work/pace.vcd" | awk -v low=$low -v high=$high '$1 < low || $1 > high { exit 1 }' ||
+    fail "${speed:-the default speed}: pulses of $(pulses "$work/pace.vcd" | tr '\n' ' ')x 100 ns"
+done
+
 # The faults reach the hardware: without a decoder the write fails, without power nothing starts.
 tmux -L "$sock" kill-session -t e2e
 rm -f "$work/status"
-e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001"
+e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001 2> stderr"
 wait_for "Array 1: $zeros"
 keys Space F1
 wait_for "Verifying...fail!"
@@ -63,6 +89,9 @@ keys Escape
 wait_for "Exit? (Y/N)"
 keys y
 wait_exit 0
+[ "$(cat "$work/stderr")" = "k40eedi-sim: 5001 F1 write: fail!: no answer from the decoder (it \
+reads all 0); check the clip on the pager, the pager's supply and the adapter's wiring" ] ||
+  fail "the failure is not listed: $(cat "$work/stderr")"
 tmux -L "$sock" kill-session -t e2e
 rm -f "$work/status"
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --no-power 5001"

@@ -4,6 +4,7 @@
 # --verify and --read agree with it, a write keeps what the pager held and --restore puts it
 # back, every fault of the simulated pager ends a write and a read as
 # in the simulator, and the port is given back each time.
+e2e_clock=virtual  # what the transfers leave, not how long they take
 source "$(dirname "$0")/lib.sh"
 
 # A configuration with another address 1, written by the editor and read into a file.
@@ -100,10 +101,10 @@ while IFS='|' read -r fault write_says read_status read_says; do
   fi
 done <<'END'
 no-power|No power supply error!|1|No power supply error!
-no-eeprom|read back what was written (the image differs)|1|Checksum error!
-no-decoder|read back what was written (arrays 1, 2 and 3 differ)|1|Checksum error!
-stuck-bits|read back what was written (the image differs)|1|Checksum error!
-slow-write|read back what was written (the image differs)|0|
-drop-out|read back what was written (the image and arrays|0|
+no-eeprom|fail!: no answer from the EEPROM (it reads all FF); check the clip|1|Checksum error!
+no-decoder|fail!: no answer from the decoder (it reads all 0); check the clip|1|Checksum error!
+stuck-bits|fail!: the pager does not read back what was written: byte 42 sent |1|Checksum error!
+slow-write| pages of the image were lost (pages 1, 2, ... 31): the EEPROM's write cycle is longer than this speed waits; try a slower --speed|0|
+drop-out|fail!: no answer from the EEPROM (it reads all FF) and the decoder (it reads all 0)|0|
 END
 echo "ok"

@@ -44,7 +44,7 @@ usage="Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--write FILE
                [--read FILE] [--verify FILE] [--write-each FILE]
                [--read-each FOLDER] [--restore BACKUP] [--units LIST.csv]
                [--log LOG.csv] [--resume] [--accept] [--force] [--speed NAME]
-               [--backup-dir DIR] [--no-backup] [--load FILE] [--help]"
+               [--backup-dir DIR] [--no-backup] [--check-adapter] [--step-ms N]"
 run K40_STANDIN_PORTS= -- --help
 [ "$status" = 0 ] && [ -z "$err" ] || fail "--help: status $status, stderr $err"
 [ "$(head -n 5 <<<"$out")" = "$usage" ] || fail "--help begins: $(head -n 5 <<<"$out")"
@@ -124,6 +124,23 @@ expect 0 "parport1  base 0xd010   /dev/parport1  (the default)" ""
 run K40_STANDIN_PORTS="0x378=0x378:/dev/port parport1=0xd010" -- --port 0x378
 expect 1 "" "k40eedi: no parallel port named 0x378; the ports found: parport1 \
 (k40eedi --list-ports shows them)"
+
+# A word that names no kind of port is a usage error that names the kinds (status 2, nothing
+# opened); a parallel port's name that is not there stays a missing port (status 1, above).
+kinds="--port takes the parallel port (parport0, parport1, ...), the FT232H (ftdi, ftdi:SERIAL, \
+ftdi:VID:PID) or the GPIO (gpio, gpio:CHIP); k40eedi --list-ports lists those found"
+while IFS='|' read -r word hint; do
+  run -- --port "$word"
+  expect 2 "" "k40eedi: no kind of port is called '$word'$hint; $kinds"
+  [ -z "$(calls)" ] || fail "--port $word touched a port: $(calls)"
+done <<TABLE
+fdti|
+FTDI|; the names are in lower case: --port ftdi
+Gpio:gpiochip0|; the names are in lower case: --port gpio:gpiochip0
+lp0|
+TABLE
+run K40_STANDIN_PORTS="parport0=0x378" -- --port /dev/parport7
+[ "$status" = 1 ] || fail "--port /dev/parport7: status $status ($err)"
 
 # The port opened: by default the one at 0x378 even when listed second, else the first listed;
 # --port names another. Each run reaches the editor and ends normally.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Terminals as a new user may have them: a locale that is not UTF-8 still shows the frame and
 # the separators (through the terminal's line-drawing set); a terminal that cannot position the
-# cursor is refused before anything is drawn; standard input closed or at its end ends the
-# program as SIGHUP does, with the terminal restored and the pager saved.
+# cursor is refused before anything is drawn; so is a standard input or output that is no
+# terminal, while a batch command runs without one.
 source "$(dirname "$0")/lib.sh"
 
 # LC_ALL=C: the double lines become the single lines of the line-drawing set.
@@ -33,15 +33,36 @@ done
 grep -qF "cannot position the cursor" <(TERM=dumb "$build/k40eedi-sim" 2>&1 </dev/null) ||
   fail "TERM=dumb does not say what is wrong"
 
-# Standard input closed, and at its end: the screen comes up, then the program ends with 129.
-for input in '<&-' '</dev/null'; do
-  rm -f "$work/pager.bin"
-  e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin 2> stderr $input"
-  wait_exit 129
-  terminal_restored
-  grep -qxF "k40eedi-sim: stopped, as the terminal's input has ended" "$work/stderr" ||
-    fail "stdin $input: stderr: $(cat "$work/stderr")"
-  [ "$(stat -c %s "$work/pager.bin")" = 370 ] || fail "stdin $input: the pager was not saved"
+# Standard input or output that is no terminal: said at once, status 1, no escape code written.
+advice="not a terminal, and the screen needs one; run the program in a terminal window, or give \
+a batch command (--write, --read, --verify) to work without the screen"
+while IFS='|' read -r redirect which; do
+  set +e
+  eval "'$build/k40eedi-sim' --fast --pager '$work/pager.bin' $redirect 2>'$work/stderr'" \
+    >"$work/stdout"
+  status=$?
+  set -e
+  [ "$status" = 1 ] || fail "$redirect: status $status"
+  [ ! -s "$work/stdout" ] || fail "$redirect: something was written: $(od -c "$work/stdout" | head -2)"
+  [ "$(cat "$work/stderr")" = "k40eedi-sim: $which $advice" ] ||
+    fail "$redirect: stderr: $(cat "$work/stderr")"
+done <<TABLE
+</dev/null|standard input and output are
+<&-|standard input and output are
+TABLE
+# In a terminal with one of the two redirected.
+while IFS='|' read -r redirect which; do
+  e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin $redirect 2> stderr"
+  wait_exit 1
+  [ "$(cat "$work/stderr")" = "k40eedi-sim: $which $advice" ] ||
+    fail "$redirect: stderr: $(cat "$work/stderr")"
   e2e_end
-done
+done <<TABLE
+> stdout|standard output is
+</dev/null|standard input is
+TABLE
+[ ! -s "$work/stdout" ] || fail "stdout to a file: something was drawn"
+# A batch command needs no terminal.
+"$build/k40eedi-sim" --fast --pager "$work/pager.bin" --read "$work/read.cfg" </dev/null >/dev/null 2>&1 ||
+  fail "a batch command without a terminal failed"
 echo "ok"

@@ -12,6 +12,7 @@
 #include "console/adapter_lines.h"
 #include "ports/gpio_wiring.h"
 #include "tests/standin/bench.h"
+#include "tests/standin/readme_wiring.h"
 
 namespace standin::chips {
 
@@ -19,33 +20,62 @@ namespace {
 
 constexpr char dev_prefix[] = "/dev/";
 
+// A line of the adapter on a line of the chip, as the stand-in wires it: from its own copy of the
+// README's table (tests/standin/readme_wiring.h), or from the wiring file of K40_GPIO_WIRING.
+struct Wire {
+  unsigned offset = 0;
+  bool inverted = false;  // through an inverting buffer
+  const wiring::PortPin* port = nullptr;  // where the parallel port has the line
+  bool rests_high = false;
+};
+
+// The wires in the order of adapter::lines, each found by its parallel-port pin.
+std::vector<Wire> readme_wires() {
+  std::vector<Wire> wires(gpio::line_count);
+  for (const wiring::Row& r : wiring::gpio_rows)
+    for (std::size_t i = 0; i < gpio::line_count; ++i)
+      if (adapter::lines[i]->pin == r.port_pin)
+        wires[i] = {static_cast<unsigned>(std::stoul(r.place)), false, wiring::port_pin(r.port_pin),
+                    std::string(r.rest) == "high"};
+  return wires;
+}
+
+// A wiring file, read as the program reads it; a line named GPIOn is the chip's line n.
+std::vector<Wire> file_wires(const std::string& path) {
+  gpio::Wiring w;
+  if (const std::string e = gpio::read_wiring(path, w); !e.empty()) give_up(e);
+  std::vector<Wire> wires(gpio::line_count);
+  for (std::size_t i = 0; i < gpio::line_count; ++i) {
+    const gpio::Wire& g = w.wire[i];
+    if (!g.name.empty() && g.name.rfind("GPIO", 0) != 0)
+      give_up("K40_GPIO_WIRING: no line " + g.name);
+    wires[i] = {g.name.empty() ? g.offset : static_cast<unsigned>(std::stoul(g.name.substr(4))),
+                g.inverted, wiring::port_pin(adapter::lines[i]->pin),
+                adapter::lines[i]->rest == adapter::Rest::high};
+  }
+  return wires;
+}
+
 // The adapter on one chip's lines.
 struct Adapter {
   platform::RealClock host;  // the lines change when the program sets them
   Bench bench{host};
-  gpio::Wiring wiring = gpio::default_wiring();
+  std::vector<Wire> wires;
   Chip* chip;
   std::vector<bool> first_done = std::vector<bool>(gpio::line_count, false);
 
   explicit Adapter(Chip* c) : chip(c) {
-    if (const std::string path = env("K40_GPIO_WIRING"); !path.empty())
-      if (const std::string e = gpio::read_wiring(path, wiring); !e.empty()) give_up(e);
-    for (gpio::Wire& w : wiring.wire)
-      if (!w.name.empty()) {
-        if (w.name.rfind("GPIO", 0) != 0) give_up("K40_GPIO_WIRING: no line " + w.name);
-        w.offset = static_cast<unsigned>(std::stoul(w.name.substr(4)));
-      }
+    const std::string path = env("K40_GPIO_WIRING");
+    wires = path.empty() ? readme_wires() : file_wires(path);
   }
 
-  bool rest(std::size_t index) const {
-    return gpio::output_level(wiring, index, adapter::rest_of(adapter::data_register),
-                              adapter::rest_of(adapter::control_register));
-  }
+  // The GPIO level of the output `index` at rest.
+  bool rest(std::size_t index) const { return wires[index].rests_high != wires[index].inverted; }
 
   // The level on line `index` of adapter::lines: as driven, else at rest as the README's pull
   // resistors hold it.
   bool level(std::size_t index) const {
-    const int d = chip->driven[wiring.wire[index].offset];
+    const int d = chip->driven[wires[index].offset];
     return d >= 0 ? d != 0 : rest(index);
   }
 
@@ -53,10 +83,10 @@ struct Adapter {
   void apply() {
     std::uint8_t data = 0, control = 0;
     for (std::size_t i = 0; i < gpio::line_count; ++i) {
-      const adapter::Line& line = *adapter::lines[i];
-      if (line.direction != adapter::Direction::out) continue;
-      (line.reg == adapter::control_register ? control : data) |=
-          gpio::register_bit(wiring, i, level(i));
+      const Wire& w = wires[i];
+      if (w.port->input || (level(i) != w.inverted) == w.port->inverted) continue;
+      (w.port->reg == adapter::control_register ? control : data) |=
+          static_cast<std::uint8_t>(1u << w.port->bit);
     }
     sim::Adapter& a = bench.adapter;
     if (data != a.data) a.out(adapter::data_register, data);
@@ -66,16 +96,18 @@ struct Adapter {
   // The adapter line on `offset`, or line_count.
   std::size_t at(unsigned offset) const {
     for (std::size_t i = 0; i < gpio::line_count; ++i)
-      if (wiring.wire[i].offset == offset) return i;
+      if (wires[i].offset == offset) return i;
     return gpio::line_count;
   }
 
   bool at_rest(std::size_t i) const { return level(i) == rest(i); }
 
-  // What an input line reads: the pager's level through the wiring.
+  // What an input line reads: the pager's level, through the parallel port's status bit and the
+  // wiring.
   int input(std::size_t i) {
-    const std::uint8_t status = bench.adapter.status();
-    return adapter::level_in(*adapter::lines[i], status) != wiring.wire[i].inverted ? 1 : 0;
+    const Wire& w = wires[i];
+    const bool line = (((bench.adapter.status() >> w.port->bit) & 1) != 0) != w.port->inverted;
+    return line != w.inverted ? 1 : 0;
   }
 };
 

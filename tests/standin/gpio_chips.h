@@ -1,9 +1,9 @@
 // What the stand-ins for libgpiod 1.6 (tests/standin/libgpiod.cpp) and 2.x (libgpiod2.cpp) share:
 // the machine's GPIO chips as the kernel's character device keeps them, each line free, held by
 // another consumer, or requested by the program with its direction, bias and level, and the
-// adapter (wired by the default wiring, or the one in K40_GPIO_WIRING) with the simulated pager
-// of sim/ behind the lines of one chip. Each stand-in puts its library's objects over these. It is
-// set up by the environment:
+// adapter (wired as the stand-ins' own copy of the README's table says, or as K40_GPIO_WIRING)
+// with the simulated pager of sim/ behind the lines of one chip. Each stand-in puts its library's
+// objects over these. It is set up by the environment:
 //
 //   K40_GPIO_CHIPS     the chips, as NAME=LABEL:LINES words ("gpiochip0=pinctrl-bcm2711:58");
 //                      the line n of every chip is called GPIOn. Unset: a Raspberry Pi 4's

@@ -1,7 +1,8 @@
 // A stand-in for libftdi1 for the tests of the real-port program, written from the library's
 // header and manual and FTDI's description of the MPSSE command set: FT232H and FT2232H devices
-// whose MPSSE engine interprets the command stream, with the adapter (wired by the default
-// wiring, or the one in K40_FTDI_WIRING) and the simulated pager of sim/ behind its pins. Loaded
+// whose MPSSE engine interprets the command stream, with the adapter (wired as the stand-in's own
+// copy of the README's table says, or as K40_FTDI_WIRING) and the simulated pager of sim/ behind
+// its pins. Loaded
 // in front of the real library (LD_PRELOAD), it lets build/k40eedi run its very library calls
 // against the simulated pager, and gives the failures a real adapter can have. The engine runs on
 // a device clock of its own, which the simulated chips see: a transfer reaches it half a round
@@ -22,6 +23,7 @@
 //   K40_FTDI_UNPLUG_AFTER the device is unplugged once it has taken this many bytes of commands:
 //                         from then on every transfer fails
 //   K40_FTDI_SHORT_READS  "1": a read returns nothing every other time and at most one byte
+//   K40_FTDI_LATENCY      a latency timer in ms that the device keeps whatever is set
 //   K40_FTDI_WIRING       the adapter's wiring, a file as k40eedi --wiring takes it
 //   K40_FTDI_STATS        a file that gets, when the device is closed, its transfers (the
 //                         writes), the bytes of commands, the reads, the device time from the
@@ -55,6 +57,7 @@
 #include "console/adapter_lines.h"
 #include "ports/ftdi_wiring.h"
 #include "tests/standin/bench.h"
+#include "tests/standin/readme_wiring.h"
 
 namespace {
 
@@ -76,10 +79,44 @@ void sleep_until(std::uint64_t t) {
   }
 }
 
-// The adapter's pull-down resistors hold these lines low while no pin drives them; every other
-// pin floats high on the chip's own weak pull-up.
-constexpr const adapter::Line* pulled_down[] = {&adapter::clock, &adapter::mhz_enable,
-                                                &adapter::p16};
+// One line of the adapter on one of the engine's pins, as the stand-in wires it: from its own
+// copy of the README's table (tests/standin/readme_wiring.h), or from the wiring file of
+// K40_FTDI_WIRING.
+struct Wire {
+  bool ac;  // ACBUS, else ADBUS
+  std::uint8_t bit;
+  bool inverted;  // through an inverting buffer
+  std::string name;
+  const standin::wiring::PortPin* port;  // where the parallel port has the line
+  int rest;  // 1 high, 0 low, -1 an input
+  std::uint8_t mask() const { return static_cast<std::uint8_t>(1u << bit); }
+};
+
+int rest_of(const std::string& rest) { return rest == "high" ? 1 : rest == "low" ? 0 : -1; }
+
+std::vector<Wire> readme_wires() {
+  std::vector<Wire> wires;
+  for (const standin::wiring::Row& r : standin::wiring::ftdi_rows)
+    wires.push_back({r.place[1] == 'C', static_cast<std::uint8_t>(r.place[2] - '0'), false, r.line,
+                     standin::wiring::port_pin(r.port_pin), rest_of(r.rest)});
+  return wires;
+}
+
+// A wiring file, read as the program reads it; each line at its parallel-port pin.
+std::vector<Wire> file_wires(const std::string& path) {
+  ftdi::Wiring w;
+  if (const std::string e = ftdi::read_wiring(path, w); !e.empty()) give_up(e);
+  std::vector<Wire> wires;
+  for (std::size_t i = 0; i < ftdi::line_count; ++i) {
+    const adapter::Line& l = *adapter::lines[i];
+    wires.push_back({w.wire[i].pin.bus == ftdi::Bus::ac, w.wire[i].pin.bit, w.wire[i].inverted,
+                     l.name, standin::wiring::port_pin(l.pin),
+                     l.rest == adapter::Rest::high ? 1 : l.rest == adapter::Rest::low ? 0 : -1});
+  }
+  return wires;
+}
+
+std::string pin_name(const Wire& w) { return std::string(w.ac ? "AC" : "AD") + char('0' + w.bit); }
 
 struct Device {
   std::string serial, description;
@@ -102,11 +139,11 @@ class DeviceClock : public platform::Clock {
 struct Engine {
   DeviceClock clock;
   standin::Bench bench{clock};
-  ftdi::Wiring wiring = ftdi::default_wiring();
+  std::vector<Wire> wires;
   bool mpsse = false;
   ftdi::BusLevels value, driven;  // the levels set, and the pins that drive them
   std::uint8_t pulled_low_ad = 0, pulled_low_ac = 0;
-  bool ever_driven[ftdi::line_count] = {};
+  std::vector<bool> ever_driven;
   // The commands taken and not yet run, each byte with the device time it arrived at.
   std::deque<std::pair<unsigned char, std::uint64_t>> unrun;
   struct Answer {
@@ -125,15 +162,21 @@ struct Engine {
   std::uint64_t idle_ns = 0, waits_ns = 0;
   std::uint64_t first_command = 0;
 
+  // The adapter's pull-down resistors hold the lines that rest low while no pin drives them;
+  // every other pin floats high on the chip's own weak pull-up.
   Engine() {
-    if (const std::string path = env("K40_FTDI_WIRING"); !path.empty())
-      if (const std::string e = ftdi::read_wiring(path, wiring); !e.empty()) give_up(e);
-    for (const adapter::Line* l : pulled_down) {
-      const ftdi::Pin p = wiring.of(*l).pin;
-      (p.bus == ftdi::Bus::ad ? pulled_low_ad : pulled_low_ac) |= p.mask();
-    }
+    const std::string path = env("K40_FTDI_WIRING");
+    wires = path.empty() ? readme_wires() : file_wires(path);
+    ever_driven.assign(wires.size(), false);
+    for (const Wire& w : wires)
+      if (w.rest == 0) (w.ac ? pulled_low_ac : pulled_low_ad) |= w.mask();
     apply();
   }
+
+  bool pin_level(const Wire& w) const {
+    return ((w.ac ? levels().ac : levels().ad) & w.mask()) != 0;
+  }
+  bool drives(const Wire& w) const { return ((w.ac ? driven.ac : driven.ad) & w.mask()) != 0; }
 
   // The pins' levels: driven ones as set, the others as their resistors pull them.
   ftdi::BusLevels levels() const {
@@ -145,45 +188,37 @@ struct Engine {
 
   // The adapter's registers follow the pins.
   void apply() {
-    const ftdi::BusLevels l = levels();
+    std::uint8_t data = 0, control = 0;
+    for (const Wire& w : wires) {
+      if (w.port->input || (pin_level(w) != w.inverted) == w.port->inverted) continue;
+      (w.port->reg == adapter::control_register ? control : data) |=
+          static_cast<std::uint8_t>(1u << w.port->bit);
+    }
     sim::Adapter& a = bench.adapter;
-    const std::uint8_t data = ftdi::register_of(wiring, adapter::data_register, l);
-    const std::uint8_t control = ftdi::register_of(wiring, adapter::control_register, l);
     if (data != a.data) a.out(adapter::data_register, data);
     if (control != a.control) a.out(adapter::control_register, control);
   }
 
   void check_lines() {
-    for (std::size_t i = 0; i < ftdi::line_count; ++i) {
-      const adapter::Line& line = *adapter::lines[i];
-      const ftdi::Pin p = wiring.wire[i].pin;
-      const bool drives = ((p.bus == ftdi::Bus::ad ? driven.ad : driven.ac) & p.mask()) != 0;
-      if (line.direction == adapter::Direction::in) {
-        if (drives) log("misuse: the pin " + ftdi::pin_name(p) + " of the input " + line.name +
-                        " is driven");
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+      const Wire& w = wires[i];
+      if (w.port->input) {
+        if (drives(w))
+          log("misuse: the pin " + pin_name(w) + " of the input " + w.name + " is driven");
         continue;
       }
-      if (drives && !ever_driven[i]) {
+      if (drives(w) && !ever_driven[i]) {
         ever_driven[i] = true;
-        if (!at_rest(i)) log(std::string("misuse: ") + line.name + " first driven away from its rest");
+        if (!at_rest(w)) log("misuse: " + w.name + " first driven away from its rest");
       }
     }
   }
 
-  bool at_rest(std::size_t i) const {
-    const adapter::Line& line = *adapter::lines[i];
-    const ftdi::Pin p = wiring.wire[i].pin;
-    const std::uint8_t bus = p.bus == ftdi::Bus::ad ? levels().ad : levels().ac;
-    return (((bus & p.mask()) != 0) != wiring.wire[i].inverted) == (line.rest == adapter::Rest::high);
-  }
+  bool at_rest(const Wire& w) const { return (pin_level(w) != w.inverted) == (w.rest == 1); }
 
   bool driven_at_rest() const {
-    for (std::size_t i = 0; i < ftdi::line_count; ++i) {
-      if (adapter::lines[i]->direction != adapter::Direction::out) continue;
-      const ftdi::Pin p = wiring.wire[i].pin;
-      if (((p.bus == ftdi::Bus::ad ? driven.ad : driven.ac) & p.mask()) == 0 || !at_rest(i))
-        return false;
-    }
+    for (const Wire& w : wires)
+      if (!w.port->input && (!drives(w) || !at_rest(w))) return false;
     return true;
   }
 
@@ -244,11 +279,15 @@ struct Engine {
         break;
       }
       case GET_BITS_LOW: {
-        const std::uint8_t inputs = ftdi::input_levels(wiring, bench.adapter.status());
-        std::uint8_t input_pins = 0;
-        for (std::size_t i = 0; i < ftdi::line_count; ++i)
-          if (adapter::lines[i]->direction == adapter::Direction::in)
-            input_pins |= wiring.wire[i].pin.mask();
+        // The pager's levels on the inputs' pins, through the parallel port's status bits.
+        const std::uint8_t status = bench.adapter.status();
+        std::uint8_t inputs = 0, input_pins = 0;
+        for (const Wire& w : wires) {
+          if (!w.port->input || w.ac) continue;
+          input_pins |= w.mask();
+          const bool line = (((status >> w.port->bit) & 1) != 0) != w.port->inverted;
+          if (line != w.inverted) inputs |= w.mask();
+        }
         answer(static_cast<unsigned char>((levels().ad & ~input_pins) | inputs));
         break;
       }
@@ -417,6 +456,7 @@ struct Machine {
   long long taken = 0;
   bool unplugged = false;
   bool short_reads = false;
+  unsigned kept_latency_ms = 0;  // K40_FTDI_LATENCY: a latency timer that no setting changes
   bool nothing_this_time = false;
 
   Machine() {
@@ -437,6 +477,8 @@ struct Machine {
     }
     if (const std::string n = env("K40_FTDI_UNPLUG_AFTER"); !n.empty()) unplug_after = std::stoll(n);
     short_reads = env("K40_FTDI_SHORT_READS") == "1";
+    if (const std::string n = env("K40_FTDI_LATENCY"); !n.empty())
+      kept_latency_ms = static_cast<unsigned>(std::stoul(n));
   }
   // A program that ends with the device open (a signal, std::exit) still keeps the pager.
   ~Machine() {
@@ -579,7 +621,16 @@ int ftdi_set_latency_timer(ftdi_context* ftdi, unsigned char latency) {
   if (engine_of(ftdi, "set_latency_timer") == nullptr) return fail(ftdi, -3, "USB device unavailable");
   if (machine().unplugged) return fail(ftdi, -1, "unable to set latency timer");
   log("latency " + std::to_string(latency));
-  machine().engine->latency_ns = latency * 1000000ULL;
+  // A device that keeps its own timer (K40_FTDI_LATENCY) whatever is set.
+  const unsigned kept = machine().kept_latency_ms;
+  machine().engine->latency_ns = (kept != 0 ? kept : latency) * 1000000ULL;
+  return 0;
+}
+
+int ftdi_get_latency_timer(ftdi_context* ftdi, unsigned char* latency) {
+  if (engine_of(ftdi, "get_latency_timer") == nullptr) return fail(ftdi, -3, "USB device unavailable");
+  if (machine().unplugged) return fail(ftdi, -1, "reading latency timer failed");
+  *latency = static_cast<unsigned char>(machine().engine->latency_ns / 1000000ULL);
   return 0;
 }
 
