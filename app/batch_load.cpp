@@ -38,7 +38,8 @@ int take_read_side(Run& run, const std::string& whose, bool accept, int status,
       return status;
     }
     correct_pboxlength();
-    run.say("warning: " + whose + ": the public folder lengths did not fit in 100 slots and were "
+    run.say("warning: " + whose +
+            ": the public folder lengths did not fit in 100 slots and were "
             "corrected");
   }
   return -1;

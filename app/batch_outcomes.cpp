@@ -26,9 +26,10 @@ int no_power(Run& run) {
 
 Written not_kept(Run& run) {
   const platform::BackupKeeper* k = platform::backup_keeper();
-  const std::string why = "write file error!: the backup of what the pager holds could not be "
-                          "saved (" + (k != nullptr ? k->why() : std::string()) +
-                          "); nothing was written to the pager";
+  const std::string cause = k != nullptr ? k->why() : std::string();
+  const std::string why =
+      "write file error!: the backup of what the pager holds could not be saved (" + cause +
+      "); nothing was written to the pager";
   run.say(why + ". Give --backup-dir a folder you may write, or --no-backup to write without one");
   return {batch_status::refused, serieslog::result_no_backup, why};
 }

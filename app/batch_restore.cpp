@@ -24,7 +24,8 @@ constexpr std::size_t backup_limit = 4096;
 
 int restore_command(Run& run) {
   const BatchOptions& o = run.options;
-  const platform::Input in = platform::read_input(o.restore, backup_limit, platform::Beyond::ignored);
+  const platform::Input in =
+      platform::read_input(o.restore, backup_limit, platform::Beyond::ignored);
   if (!in.error.empty()) {
     run.say(in.error + "; nothing was written. Give a backup file");
     return batch_status::refused;
@@ -35,7 +36,8 @@ int restore_command(Run& run) {
   const std::optional<std::vector<std::uint8_t>> bits =
       configuration || in.longer ? std::nullopt : arrays_of_text(bytes);
   if (!configuration && !bits) {
-    run.say(o.restore + " is not a backup: neither the 370 bytes of a configuration file nor "
+    run.say(o.restore +
+            " is not a backup: neither the 370 bytes of a configuration file nor "
             "three rows of 38 digits 0 and 1; nothing was written");
     return batch_status::refused;
   }

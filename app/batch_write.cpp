@@ -3,8 +3,8 @@
 
 #include "40VK/command.h"
 #include "40VK/config.h"
-#include "40VK/sequence.h"
 #include "40VK/screen.h"
+#include "40VK/sequence.h"
 #include "app/batch_steps.h"
 #include "app/serieslog.h"
 

@@ -46,14 +46,14 @@ bool build_rows(Run& run, const Bytes& base, const std::string& list, Series& s)
     const textkeys::Key* k = textkeys::named(key);
     if (k == nullptr) {
       run.say(o.units + " line " + std::to_string(head.line) + ": no key " + textkeys::given(key) +
-          "; no pager was touched. Name the keys as k40eedi-cfg show does (address.1.PN)");
+              "; no pager was touched. Name the keys as k40eedi-cfg show does (address.1.PN)");
       return false;
     }
     const std::string name = textkeys::dotted(*k);
     for (const std::string& seen : s.keys)
       if (seen == name) {
         run.say(o.units + " line " + std::to_string(head.line) + ": the key " + name +
-            " is given twice; no pager was touched. Give each key one column");
+                " is given twice; no pager was touched. Give each key one column");
         return false;
       }
     s.keys.push_back(name);
@@ -74,7 +74,8 @@ bool build_rows(Run& run, const Bytes& base, const std::string& list, Series& s)
     const std::string at = o.units + " line " + std::to_string(rec.line);
     if (rec.fields.size() != s.keys.size()) {
       run.say(at + ": " + std::to_string(rec.fields.size()) + " values for " +
-          std::to_string(s.keys.size()) + " keys; no pager was touched. Give one value per key");
+              std::to_string(s.keys.size()) +
+              " keys; no pager was touched. Give one value per key");
       return false;
     }
     Row row;
@@ -116,10 +117,10 @@ bool build_rows(Run& run, const Bytes& base, const std::string& list, Series& s)
     for (std::size_t j = i + 1; j < given.size(); ++j)
       if (given[i].pn == given[j].pn && given[i].row != given[j].row) {
         run.say(o.units + " lines " + std::to_string(given[i].line) + " and " +
-            std::to_string(given[j].line) + ": rows " + std::to_string(given[i].row) + " and " +
-            std::to_string(given[j].row) + " give the same address " + given[i].pn + " (" +
-            given[i].key + ", " + given[j].key +
-            "); no pager was touched. Give each pager addresses of its own");
+                std::to_string(given[j].line) + ": rows " + std::to_string(given[i].row) + " and " +
+                std::to_string(given[j].row) + " give the same address " + given[i].pn + " (" +
+                given[i].key + ", " + given[j].key +
+                "); no pager was touched. Give each pager addresses of its own");
         return false;
       }
   return true;

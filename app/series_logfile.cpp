@@ -16,8 +16,9 @@ namespace {
 // Another series holds the log: the pager work is not to be had now.
 int log_in_use(Run& run) {
   const BatchOptions& o = run.options;
-  run.say(o.log + " is in use by another series; no pager was touched. Wait until it ends, or give "
-      "another name for --log");
+  run.say(o.log +
+          " is in use by another series; no pager was touched. Wait until it ends, or give "
+          "another name for --log");
   return batch_status::pager_failed;
 }
 
@@ -29,7 +30,7 @@ int make_log(Run& run, Series& s, const char* exists_advice) {
     if (s.log.save(o.log, s.header)) return -1;
     if (s.log.error() != EEXIST) {
       run.say("cannot write the log " + o.log + ": " + s.log.why() +
-          "; no pager was touched. Give a log in a folder you may write");
+              "; no pager was touched. Give a log in a folder you may write");
       return batch_status::refused;
     }
   }
@@ -42,12 +43,11 @@ int make_log(Run& run, Series& s, const char* exists_advice) {
 int take_log(Run& run, const serieslog::Inputs& inputs, Series& s) {
   const BatchOptions& o = run.options;
   switch (s.log.open(o.log)) {
-    case platform::LockedFile::Opened::held:
-      break;
-    case platform::LockedFile::Opened::in_use:
-      return log_in_use(run);
+    case platform::LockedFile::Opened::held: break;
+    case platform::LockedFile::Opened::in_use: return log_in_use(run);
     default:
-      run.say(why_unreadable(o.log) + "; no pager was touched. Give the log of the series to resume");
+      run.say(why_unreadable(o.log) +
+              "; no pager was touched. Give the log of the series to resume");
       return batch_status::refused;
   }
   const Read log_read = read_capped(o.log, log_limit);
@@ -61,18 +61,19 @@ int take_log(Run& run, const serieslog::Inputs& inputs, Series& s) {
   const serieslog::Taken taken = serieslog::read(*text, s.keys, inputs, rows);
   if (!taken.other_setting.empty()) {
     run.say(o.log + " records a series run with " + taken.other_setting +
-        "; no pager was touched. Resume it as it ran, or give a new name for --log");
+            "; no pager was touched. Resume it as it ran, or give a new name for --log");
     return batch_status::refused;
   }
   if (taken.other_template || taken.other_list) {
     run.say(o.log + " records a series of another " +
-        (taken.other_template ? "template than " + o.write_each : "list than " + o.units) +
-        "; no pager was touched. Give the log of this series, or a new name for --log");
+            (taken.other_template ? "template than " + o.write_each : "list than " + o.units) +
+            "; no pager was touched. Give the log of this series, or a new name for --log");
     return batch_status::refused;
   }
   if (!taken.error.empty()) {
-    run.say(o.log + " " + taken.error + "; no pager was touched. Give the log of this series as it "
-        "wrote it, or a new name for --log");
+    run.say(o.log + " " + taken.error +
+            "; no pager was touched. Give the log of this series as it "
+            "wrote it, or a new name for --log");
     return batch_status::refused;
   }
   s.logged = taken.lines;
@@ -90,7 +91,7 @@ bool write_log(Run& run, Series& s) {
   for (const std::string& l : s.logged) text += l;
   if (!s.log.save(o.log, text)) {
     run.say("cannot write the log " + o.log + ": " + s.log.why() +
-        "; the series stops. Free the disk or give a log in a folder you may write");
+            "; the series stops. Free the disk or give a log in a folder you may write");
     return false;
   }
   return true;

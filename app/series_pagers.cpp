@@ -47,10 +47,10 @@ Power wait_power(Run& run, bool high) {
   }
 }
 
-
 // The lines go to rest first; the caller then lets the stop go on to its exit status.
 std::string stopped_reason(const platform::Stopped& stop) {
-  return "stopped by signal " + std::to_string(stop.signal) + " during the pager; it may hold "
+  return "stopped by signal " + std::to_string(stop.signal) +
+         " during the pager; it may hold "
          "part of the configuration";
 }
 

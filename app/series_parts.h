@@ -46,10 +46,10 @@ struct Row {
   int number = 0;  // among the rows, from 1
   int line = 0;    // of the list
   std::vector<std::string> cells;
-  Bytes file;          // the configuration this row writes, as the encoder built it
-  std::string sent;    // SHA-256 of the configuration a write of the row sends
-  std::string shown;   // "address.1.PN=1234567", its values given
-  bool done = false;   // written and verified, in this run or one the log records
+  Bytes file;         // the configuration this row writes, as the encoder built it
+  std::string sent;   // SHA-256 of the configuration a write of the row sends
+  std::string shown;  // "address.1.PN=1234567", its values given
+  bool done = false;  // written and verified, in this run or one the log records
 };
 
 struct Series {

@@ -49,7 +49,8 @@ int highest_number(const std::string& folder) {
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name.size() != number_digits + 4) continue;
-    if (name.substr(0, number_digits).find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name.substr(0, number_digits).find_first_not_of("0123456789") != std::string::npos)
+      continue;
     std::string ext = name.substr(number_digits);
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (ext != saved_extension) continue;
@@ -95,12 +96,12 @@ int read_each_command(Run& run) {
   int number = highest_number(o.read_each);
   if (number < 0) {
     run.say("cannot read the folder " + o.read_each +
-        "; no pager was touched. Give a folder for the pagers' files");
+            "; no pager was touched. Give a folder for the pagers' files");
     return batch_status::refused;
   }
   if (number >= number_max) {
     run.say(o.read_each + " is full: it holds " + numbered(o.read_each, number_max) +
-        ", the last number; no pager was touched. Give another folder");
+            ", the last number; no pager was touched. Give another folder");
     return batch_status::refused;
   }
   if (const std::string why = platform::save_refusal(numbered(o.read_each, number + 1));
@@ -152,7 +153,8 @@ int read_each_command(Run& run) {
           w.status = batch_status::refused;
           w.result = "fail";
           w.reason = "an address refused by the editor's checks";
-        } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)), why);
+        } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)),
+                                        why);
                    file.empty()) {
           w.status = batch_status::refused;
           w.result = "fail";
@@ -198,8 +200,17 @@ int read_each_command(Run& run) {
   } catch (const platform::Stopped& stop) {
     adapter_rest();
     if (reading) {
-      std::vector<std::string> line = {utc_now(), std::to_string(connected), "", "", "", "", "",
-                                       serieslog::result_stopped, stopped_reason(stop), "", "",
+      std::vector<std::string> line = {utc_now(),
+                                       std::to_string(connected),
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       serieslog::result_stopped,
+                                       stopped_reason(stop),
+                                       "",
+                                       "",
                                        ""};
       s.logged.push_back(csv::guarded_line(line));
       ++s.failed;

@@ -99,7 +99,7 @@ int one_pager(Run& run, Row& row, Series& s, std::uint8_t speed) {
   if (w.result == serieslog::result_skipped && holds != nullptr) {
     w.reason = "the pager already holds row " + std::to_string(holds->number);
     run.say("this pager already holds row " + std::to_string(holds->number) +
-        (holds->shown.empty() ? "" : " (" + holds->shown + ")") + "; remove it");
+            (holds->shown.empty() ? "" : " (" + holds->shown + ")") + "; remove it");
   }
   if (!logged(w)) {
     write_log(run, s);
@@ -116,7 +116,7 @@ int one_pager(Run& run, Row& row, Series& s, std::uint8_t speed) {
 
 int end_of_series(Run& run, const Series& s, int status) {
   run.say("series: " + std::to_string(s.done) + " done, " + std::to_string(s.failed) + " failed, " +
-      std::to_string(s.left()) + " left");
+          std::to_string(s.left()) + " left");
   if (status >= 0) return status;
   return s.left() == 0 ? batch_status::done : batch_status::pager_failed;
 }
@@ -127,11 +127,10 @@ int write_each_command(Run& run) {
   const BatchOptions& o = run.options;
   // The template as the editor's load reads it, its first 370 bytes: what it holds after them
   // is neither loaded nor hashed.
-  const Read template_read =
-      read_capped(o.write_each, static_cast<std::size_t>(layout::file_size), platform::Beyond::ignored);
+  const Read template_read = read_capped(o.write_each, static_cast<std::size_t>(layout::file_size),
+                                         platform::Beyond::ignored);
   const std::optional<std::string>& template_bytes = template_read.text;
-  if (const int status = load_checked(run, o.write_each, o.accept); status >= 0)
-    return status;
+  if (const int status = load_checked(run, o.write_each, o.accept); status >= 0) return status;
   if (!template_bytes) {
     run.say(template_read.why + "; no pager was touched");
     return batch_status::refused;
@@ -158,8 +157,9 @@ int write_each_command(Run& run) {
   if (o.resume) {
     if (const int status = take_log(run, inputs, s); status >= 0) return status;
     if (!write_log(run, s)) return batch_status::refused;
-  } else if (const int status = make_log(run, s, "Add --resume to go on with its series, or give a "
-                                               "new name for --log");
+  } else if (const int status = make_log(run, s,
+                                         "Add --resume to go on with its series, or give a "
+                                         "new name for --log");
              status >= 0) {
     return status;
   }
@@ -170,18 +170,16 @@ int write_each_command(Run& run) {
       while (!row.done) {
         run.on_interrupt(interrupt_waiting);
         run.say("connect the pager for row " + std::to_string(row.number) + " of " +
-            std::to_string(total) + (row.shown.empty() ? "" : " (" + row.shown + ")"));
+                std::to_string(total) + (row.shown.empty() ? "" : " (" + row.shown + ")"));
         const Power connected = wait_power(run, true);
-        if (connected == Power::interrupted)
-          return end_of_series(run, s, interrupted_status);
+        if (connected == Power::interrupted) return end_of_series(run, s, interrupted_status);
         if (connected == Power::used_up) {
           run.say("the bench has no more pagers; the series ends");
           return end_of_series(run, s, -1);
         }
         if (const int status = one_pager(run, row, s, speed); status >= 0)
           return end_of_series(run, s, status);
-        if (run.interrupted_here())
-          return end_of_series(run, s, interrupted_status);
+        if (run.interrupted_here()) return end_of_series(run, s, interrupted_status);
         run.on_interrupt(interrupt_waiting);
         run.say("remove the pager");
         if (wait_power(run, false) == Power::interrupted)
