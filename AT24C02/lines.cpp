@@ -1,18 +1,12 @@
-// The AT24C02's adapter lines. Each output reads the data register, changes its one bit and
-// writes the byte back, so that every other line keeps its level.
+// The AT24C02's adapter lines, each moved alone (console/line_bits.h), with the bus's delays.
 #include "AT24C02/at24c02.h"
 #include "DELAY/delay.h"
 #include "console/adapter_lines.h"
+#include "console/line_bits.h"
 
-namespace {
-void set_bit(const adapter::Line& l) {
-  port_out(l.reg, static_cast<std::uint8_t>(port_in(l.reg) | l.mask()));
-}
-void clr_bit(const adapter::Line& l) {
-  port_out(l.reg, static_cast<std::uint8_t>(port_in(l.reg) & ~l.mask()));
-}
-bool is_set(const adapter::Line& l) { return (port_in(l.reg) & l.mask()) != 0; }
-}  // namespace
+using adapter::clr_bit;
+using adapter::is_set;
+using adapter::set_bit;
 
 void set_reset() { set_bit(adapter::reset); }
 void clr_reset() { clr_bit(adapter::reset); }

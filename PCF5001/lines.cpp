@@ -1,20 +1,16 @@
-// The PCF5001's adapter lines and the power line. Each output reads its register, changes its one
-// bit and writes the byte back, so that every other line keeps its level.
+// The PCF5001's adapter lines and the power line, each moved alone (console/line_bits.h).
 #include <initializer_list>
 
 #include "DELAY/delay.h"
 #include "PCF5001/pcf5001.h"
 #include "console/adapter_lines.h"
+#include "console/line_bits.h"
+
+using adapter::clr_bit;
+using adapter::is_set;
+using adapter::set_bit;
 
 namespace {
-void set_bit(const adapter::Line& l) {
-  port_out(l.reg, static_cast<std::uint8_t>(port_in(l.reg) | l.mask()));
-}
-void clr_bit(const adapter::Line& l) {
-  port_out(l.reg, static_cast<std::uint8_t>(port_in(l.reg) & ~l.mask()));
-}
-bool is_set(const adapter::Line& l) { return (port_in(l.reg) & l.mask()) != 0; }
-
 void to_rest(const adapter::Line& l) {
   if (adapter::bit_for(l, l.rest == adapter::Rest::high) != 0)
     set_bit(l);

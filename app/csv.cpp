@@ -1,38 +1,9 @@
 // The CSV reader and writer of the series.
 #include "app/csv.h"
 
+#include "app/utf8.h"
+
 namespace csv {
-
-namespace {
-
-// Whether `s` is UTF-8: every sequence well formed, none overlong, no surrogate, none above
-// U+10FFFF.
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int more = 0;
-    unsigned cp = 0;
-    if (c < 0x80) { i += 1; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1Fu; }
-    else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0Fu; }
-    else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07u; }
-    else return false;
-    if (i + static_cast<std::size_t>(more) >= s.size()) return false;
-    for (int k = 1; k <= more; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((d & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (d & 0x3Fu);
-    }
-    if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += static_cast<std::size_t>(more) + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 Parsed parse(std::string_view text) {
   Parsed p;
@@ -83,7 +54,7 @@ Parsed parse(std::string_view text) {
           f += text[i++];
         }
       }
-      if (!is_utf8(f)) {
+      if (!utf8::valid(f)) {
         p.error = "line " + std::to_string(line) + ": a field that is not UTF-8 text";
         return p;
       }

@@ -22,6 +22,8 @@
 #include "AT24C02/at24c02.h"
 #include "PCF5001/pcf5001.h"
 #include "app/program.h"
+#include "app/utf8.h"
+#include "console/letter_case.h"
 
 namespace textkeys {
 
@@ -67,24 +69,6 @@ std::string toml_string(const std::string& v) {
 }
 
 namespace {
-
-// The length of the UTF-8 sequence that starts at v[i], 0 when none does (a stray continuation
-// byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
-std::size_t utf8_length(const std::string& v, std::size_t i) {
-  const auto at = [&v](std::size_t k) { return static_cast<unsigned char>(v[k]); };
-  const unsigned char c = at(i);
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
-  if (i + n > v.size() || at(i + 1) < low || at(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  return n;
-}
 
 std::string trimmed(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
@@ -132,7 +116,7 @@ std::string given(const std::string& v, bool quotes) {
   std::size_t i = 0;
   for (std::size_t shown = 0; i < v.size() && shown < most; ++shown) {
     const auto c = static_cast<unsigned char>(v[i]);
-    const std::size_t n = utf8_length(v, i);
+    const std::size_t n = utf8::length_at(v, i);
     const bool c1_control = n == 2 && c == 0xC2 && static_cast<unsigned char>(v[i + 1]) < 0xA0;
     if (n > 1 && !c1_control) {
       s.append(v, i, n);
@@ -338,12 +322,9 @@ bool keeps_letter_case(const Key& k) {
 }
 
 std::string upper_case(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = letter_case::upper(c);
   return s;
 }
-
-bool same_ignoring_case(const std::string& a, const std::string& b) { return upper_case(a) == upper_case(b); }
 
 }  // namespace
 
@@ -386,7 +367,7 @@ std::string as_stored(const Key& k, const std::string& text, const char** rule) 
   } else if (k.kind == Kind::list) {
     const Listfield f = listfield(k.mode, k.sub);
     for (std::uint8_t r = 0; r < f.rows; ++r)
-      if (listoffers(k.mode, r) && list_text(f, r) != s && same_ignoring_case(list_text(f, r), s)) {
+      if (listoffers(k.mode, r) && list_text(f, r) != s && letter_case::same_folded(list_text(f, r), s)) {
         s = list_text(f, r);
         why = "in the letter case of the list";
       }

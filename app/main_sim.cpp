@@ -19,7 +19,7 @@
 #include "console/platform.h"
 #include "console/stop.h"
 #include "sim/adapter.h"
-#include "sim/bench.h"
+#include "sim/series_pagers.h"
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
@@ -36,7 +36,7 @@ struct Simulation {
   sim::Adapter adapter;
   sim::Pager pager;
   sim::PagerFile pager_file;  // locked from the start of the run until its save at the end
-  sim::Bench bench;           // --pagers: the pagers of a series, one after the other
+  sim::SeriesPagers bench;    // --pagers: the pagers of a series, one after the other
   platform::RealClock real_clock;
   platform::VirtualClock virtual_clock;
   std::optional<sim::VcdTrace> trace;

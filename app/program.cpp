@@ -1,8 +1,6 @@
 // Program entry: the choice of personality, and the reset of every module's program-wide state.
 #include "app/program.h"
 
-#include <cctype>
-
 #include "40VK/check.h"
 #include "40VK/command.h"
 #include "40VK/config.h"
@@ -17,6 +15,7 @@
 #include "P5001EED/p5001eed.h"
 #include "PCF5001/pcf5001.h"
 #include "console/console.h"
+#include "console/letter_case.h"
 
 std::uint8_t in5001 = 0;
 
@@ -24,13 +23,7 @@ namespace k40 {
 
 int main(int argc, char* argv[]) {
   // The first argument selects the array programmer when it reads "5001" in any letter case.
-  auto is_5001 = [](const char* arg) {
-    static const char want[] = "5001";
-    for (int i = 0; i < 4; ++i)
-      if (std::tolower(static_cast<unsigned char>(arg[i])) != want[i]) return false;
-    return arg[4] == '\0';
-  };
-  in5001 = argc > 1 && argv[1] != nullptr && is_5001(argv[1]) ? 1 : 0;
+  in5001 = argc > 1 && argv[1] != nullptr && letter_case::same_folded(argv[1], "5001") ? 1 : 0;
   if (in5001 != 0)
     p5001eedi();
   else

@@ -19,8 +19,8 @@ namespace {
 // may wake later than a short one, and the second sleep, of less than this, makes up for it.
 constexpr std::uint64_t first_sleep_lead_ns = 1000000;
 
-// Sleeps until `t`; false when a signal has interrupted the sleep.
-bool sleep_until(std::uint64_t t) {
+// Sleeps until `t`; false when a signal has interrupted it (the caller checks for a stop).
+bool sleep_unless_interrupted(std::uint64_t t) {
   const timespec ts{static_cast<time_t>(t / 1000000000ULL), static_cast<long>(t % 1000000000ULL)};
   return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != EINTR;
 }
@@ -40,9 +40,9 @@ bool RealClock::wait_until(std::uint64_t deadline) {
   const std::uint64_t t = now();
   if (deadline > t + spin_threshold_ns) {
     if (deadline > t + first_sleep_lead_ns &&
-        (stop_asked() || !sleep_until(deadline - first_sleep_lead_ns)))
+        (stop_asked() || !sleep_unless_interrupted(deadline - first_sleep_lead_ns)))
       return false;
-    if (stop_asked() || !sleep_until(deadline - spin_threshold_ns)) return false;
+    if (stop_asked() || !sleep_unless_interrupted(deadline - spin_threshold_ns)) return false;
   }
   while (now() < deadline)
     if (stop_asked()) return false;

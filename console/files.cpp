@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/input_file.h"
+#include "console/letter_case.h"
 #include "console/platform.h"
 #include "console/safe_write.h"
 
@@ -149,24 +150,12 @@ bool file_present(const char* name) {
   return ::lstat(name, &st) == 0;
 }
 
-namespace {
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
-bool same_folded(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (fold(*a) != fold(*b)) return false;
-  return *a == *b;
-}
-
-}  // namespace
-
 int file_foldmatch(const char* folder, const char* name, char* match, std::size_t size) {
   DIR* d = ::opendir(folder);
   if (d == nullptr) return 0;
   int found = 0;
   while (const dirent* e = ::readdir(d)) {
-    if (!same_folded(e->d_name, name)) continue;
+    if (!letter_case::same_folded(e->d_name, name)) continue;
     if (found++ == 0 && size > 0) {
       std::strncpy(match, e->d_name, size - 1);
       match[size - 1] = '\0';

@@ -3,12 +3,4 @@
 // every key. The first byte chooses the pager's faults (fuzz/support.h).
 #include "fuzz/support.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::initialize(argc, argv);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::run_keys(rig::Personality::editor, data, size);
-  return 0;
-}
+K40_FUZZ_KEY_TARGET(rig::Personality::editor)

@@ -4,12 +4,4 @@
 // (fuzz/support.h).
 #include "fuzz/support.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::initialize(argc, argv);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::run_keys(rig::Personality::programmer, data, size);
-  return 0;
-}
+K40_FUZZ_KEY_TARGET(rig::Personality::programmer)

@@ -52,6 +52,17 @@ class KeyBytes {
 // 5 drop-out; any other byte a sound pager), the rest are keys for `who`.
 void run_keys(rig::Personality who, const std::uint8_t* data, std::size_t size);
 
+// The two libFuzzer entry points of a key target for `who`, the one line such a target holds.
+#define K40_FUZZ_KEY_TARGET(who)                                                    \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {                    \
+    fuzz::initialize(argc, argv);                                                   \
+    return 0;                                                                       \
+  }                                                                                 \
+  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+    fuzz::run_keys(who, data, size);                                                \
+    return 0;                                                                       \
+  }
+
 // What k40eedi-cfg built (import, set): unless refused with a reason, a file that passes the
 // editor's load checks and that shows and imports again as the same bytes. `what` names the
 // command in the report.

@@ -70,14 +70,15 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome run(const std::vector<std::string>& args, const fs::path& dir, const std::string& input = "") {
+// The tool in `dir` through the shell: `feed` is a pipe's source put before it (or nothing), and
+// `input` the redirection of its standard input (or nothing).
+Outcome run_in_shell(const std::vector<std::string>& args, const fs::path& dir, const std::string& feed,
+                     const std::string& input) {
   const fs::path out = fs::temp_directory_path() / ("k40-cfg-out-" + std::to_string(getpid()));
-  const fs::path err = out.string() + ".err", in = out.string() + ".in";
-  write_text(in, input);
-  std::string command = "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(tool.string());
+  const fs::path err = out.string() + ".err";
+  std::string command = "cd " + shell_quoted(dir.string()) + " && " + feed + shell_quoted(tool.string());
   for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
-  command += " <" + shell_quoted(in.string()) + " >" + shell_quoted(out.string()) + " 2>" +
-             shell_quoted(err.string());
+  command += input + " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
   const int raw = std::system(command.c_str());
   Outcome r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -85,25 +86,20 @@ Outcome run(const std::vector<std::string>& args, const fs::path& dir, const std
   r.err = read_text(err);
   fs::remove(out);
   fs::remove(err);
+  return r;
+}
+
+Outcome run(const std::vector<std::string>& args, const fs::path& dir, const std::string& input = "") {
+  const fs::path in = fs::temp_directory_path() / ("k40-cfg-out-" + std::to_string(getpid()) + ".in");
+  write_text(in, input);
+  Outcome r = run_in_shell(args, dir, "", " <" + shell_quoted(in.string()));
   fs::remove(in);
   return r;
 }
 
 // The same, with the standard input fed by the shell command `feed` through a pipe.
 Outcome run_fed(const std::vector<std::string>& args, const fs::path& dir, const std::string& feed) {
-  const fs::path out = fs::temp_directory_path() / ("k40-cfg-out-" + std::to_string(getpid()));
-  const fs::path err = out.string() + ".err";
-  std::string command = "cd " + shell_quoted(dir.string()) + " && " + feed + " | " + shell_quoted(tool.string());
-  for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
-  command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-  const int raw = std::system(command.c_str());
-  Outcome r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text(out);
-  r.err = read_text(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
+  return run_in_shell(args, dir, feed + " | ", "");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

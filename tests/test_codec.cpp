@@ -115,24 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PnCase{"0000008", "000", "000000000000000001"},
                       PnCase{"2097143", "111", "111111111111111110"}));
 
-TEST(DadpPn, AllOnesDecodeToTheLargest21BitNumber) {
+// The number shown for address and frame entries that all hold `entry`.
+std::string shown_with_every_entry(std::uint8_t entry) {
   std::uint8_t datapn[18], frame[3];
-  std::memset(datapn, 1, sizeof datapn);
-  std::memset(frame, 1, sizeof frame);
+  std::memset(datapn, entry, sizeof datapn);
+  std::memset(frame, entry, sizeof frame);
   char disp[8] = {};
   dadp_pn(datapn, frame, disp);
-  EXPECT_STREQ(disp, "2097151");
+  return disp;
 }
+
+TEST(DadpPn, AllOnesDecodeToTheLargest21BitNumber) { EXPECT_EQ(shown_with_every_entry(1), "2097151"); }
 
 TEST(DadpPn, AnyNonzeroEntryCountsAsOneBit) {
   // A decoder array from outside may hold any byte in an entry; the result is still digits.
-  std::uint8_t datapn[18], frame[3];
-  std::memset(datapn, 0xFF, sizeof datapn);
-  std::memset(frame, 0xFF, sizeof frame);
-  char disp[8] = {};
-  dadp_pn(datapn, frame, disp);
-  EXPECT_STREQ(disp, "2097151");
+  EXPECT_EQ(shown_with_every_entry(0xFF), "2097151");
 
+  std::uint8_t datapn[18], frame[3];
+  char disp[8] = {};
   set_bits(datapn, "111101001010000100");
   for (std::uint8_t& e : datapn)
     if (e == 1) e = 0x80;
@@ -297,27 +297,23 @@ TEST(HexPair, EveryByteRoundTripsThroughItsTwoCharacters) {
   }
 }
 
+// `text` packed two characters to a byte by `pack` and shown again by `show`.
+template <class Pack, class Show>
+std::string packed_and_shown(const std::string& text, Pack pack, Show show) {
+  std::string back;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const std::uint8_t b = pack(text.c_str() + i);
+    back += show(b, 'H');
+    back += show(b, 'L');
+  }
+  return back;
+}
+
 TEST(RoundTrips, ChannelFrequencyAndModelNumber) {
-  const char* freqs[] = {"00000000", "1.5 . 99", "        ", "........", "439.1250"};
-  for (const char* f : freqs) {
-    std::string back;
-    for (int i = 0; i < 8; i += 2) {
-      const std::uint8_t b = dpda_chanfreq(f + i);
-      back += dadp_chanfreq(b, 'H');
-      back += dadp_chanfreq(b, 'L');
-    }
-    EXPECT_EQ(back, f);
-  }
-  const char* models[] = {"123ABC", "      ", "E0D 9A", "000000"};
-  for (const char* m : models) {
-    std::string back;
-    for (int i = 0; i < 6; i += 2) {
-      const std::uint8_t b = dpda_modelnum(m + i);
-      back += dadp_modelnum(b, 'H');
-      back += dadp_modelnum(b, 'L');
-    }
-    EXPECT_EQ(back, m);
-  }
+  for (const char* f : {"00000000", "1.5 . 99", "        ", "........", "439.1250"})
+    EXPECT_EQ(packed_and_shown(f, dpda_chanfreq, dadp_chanfreq), f);
+  for (const char* m : {"123ABC", "      ", "E0D 9A", "000000"})
+    EXPECT_EQ(packed_and_shown(m, dpda_modelnum, dadp_modelnum), m);
   // Channel nibbles A, B, D and F show as spaces and are rewritten as C.
   for (int n : {0xA, 0xB, 0xD, 0xF}) {
     const auto b = static_cast<std::uint8_t>(n << 4 | n);

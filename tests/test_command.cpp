@@ -59,6 +59,14 @@ class Commands : public edit_test::EditorTest {
  protected:
   Commands() { rig.adapter.chips = {&eeprom, &decoder}; }
 
+  // One case of a loop of cases on chips and a script of its own: the core's start values, the
+  // chips on the adapter and the script installed.
+  void begin_case(sim::At24c02& e, sim::Pcf5001& d, rig::Script& s) {
+    program_startvalues();
+    rig.adapter.chips = {&e, &d};
+    platform::install(&s, &rig.adapter, &rig.clock);
+  }
+
   bool eeprom_untouched() const {
     for (std::uint8_t b : eeprom.memory)
       if (b != 0) return false;
@@ -70,15 +78,17 @@ class Commands : public edit_test::EditorTest {
         if (b != 0) return false;
     return true;
   }
-  // Puts the editor's own encoding of the current configuration into the pager.
-  void pager_holds_current_configuration() {
+  // Puts the editor's own encoding of the current configuration into the chips `e` and `d`.
+  static void pager_holds_current_configuration(sim::At24c02& e, sim::Pcf5001& d) {
     deflt5001warray3();
     ASSERT_EQ(conv_databufout(), encode::ok);
-    std::memcpy(eeprom.memory, databufout, 256);
-    std::memcpy(decoder.array[0], warray1, 38);
-    std::memcpy(decoder.array[1], warray2, 38);
-    std::memcpy(decoder.array[2], warray3, 38);
+    std::memcpy(e.memory, databufout, 256);
+    std::memcpy(d.array[0], warray1, 38);
+    std::memcpy(d.array[1], warray2, 38);
+    std::memcpy(d.array[2], warray3, 38);
   }
+  // The same into the fixture's pager.
+  void pager_holds_current_configuration() { pager_holds_current_configuration(eeprom, decoder); }
   void expect_pager_holds_what_was_built() {
     EXPECT_EQ(std::memcmp(eeprom.memory, databufout, 256), 0);
     EXPECT_EQ(std::memcmp(decoder.array[0], warray1, 38), 0);
@@ -391,12 +401,10 @@ TEST_F(Commands, FolderLengthsThatDoNotFitAreCorrectedOnlyOnYes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command == key::f1 ? "F1 " : "F3 ") + c.answer);
-    program_startvalues();
     sim::At24c02 e;
     sim::Pcf5001 d;
-    rig.adapter.chips = {&e, &d};
     rig::Script s;
-    platform::install(&s, &rig.adapter, &rig.clock);
+    begin_case(e, d, s);
     Config uncorrected;
     s.first([&] {
       set_folders_of_seven();  // 16 x 7 = 112 slots
@@ -464,21 +472,14 @@ TEST_F(Commands, ReadOfAGoodPagerTakesItsConfiguration) {
 TEST_F(Commands, ReadWithABadChecksumIsTakenCorrectedOnYesAndUndoneOtherwise) {
   for (char answer : {'y', 'n', 'q'}) {
     SCOPED_TRACE(answer);
-    program_startvalues();
     sim::At24c02 e;
     sim::Pcf5001 d;
-    rig.adapter.chips = {&e, &d};
     rig::Script s;
-    platform::install(&s, &rig.adapter, &rig.clock);
+    begin_case(e, d, s);
     ReadSide before;
     Config config;
     s.first([&] {
-      deflt5001warray3();
-      ASSERT_EQ(conv_databufout(), encode::ok);
-      std::memcpy(e.memory, databufout, 256);
-      std::memcpy(d.array[0], warray1, 38);
-      std::memcpy(d.array[1], warray2, 38);
-      std::memcpy(d.array[2], warray3, 38);
+      ASSERT_NO_FATAL_FAILURE(pager_holds_current_configuration(e, d));
       e.memory[0x30] = 0x7F;  // a hello byte that is not printable; the checksum is stale
       scribble_read_side();
       before = ReadSide::now();

@@ -10,21 +10,15 @@
 #include "ports/backends.h"
 #include "console/command_line.h"
 #include "sim/options.h"
+#include "tests/support/argv.h"
 
 namespace {
 
-// argv as main receives it, from a list of strings.
-struct Argv {
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-  explicit Argv(std::vector<std::string> w) : words(std::move(w)) {
-    words.insert(words.begin(), "k40eedi");
-    for (auto& s : words) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words.size()); }
-  char** argv() { return ptrs.data(); }
-};
+// k40eedi's argv with the arguments `args`.
+std::vector<std::string> of_k40eedi(std::vector<std::string> args) {
+  args.insert(args.begin(), "k40eedi");
+  return args;
+}
 
 std::vector<std::string> own_arguments(const platform::Invocation& i) {
   std::vector<std::string> v;
@@ -34,7 +28,7 @@ std::vector<std::string> own_arguments(const platform::Invocation& i) {
 
 // The options keep pointers into argv, so the parse keeps its argv with them (and is never moved).
 struct Parsed {
-  explicit Parsed(const std::vector<std::string>& args) : argv(args) {
+  explicit Parsed(const std::vector<std::string>& args) : argv(of_k40eedi(args)) {
     error = k40::port_command_line(options)->parse(argv.argc(), argv.argv(), options);
   }
   Parsed(const Parsed&) = delete;

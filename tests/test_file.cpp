@@ -166,6 +166,14 @@ class FileCommands : public edit_test::EditorTest {
     });
     script.keys({key::space});
   }
+  // Changes the configuration first, keeps it in `config` and saves it as `name`.
+  void save_changed_as(const std::string& name, Config& config) {
+    script.first([&config] {
+      change_configuration();
+      config = Config::now();
+    });
+    save_as(name);
+  }
 
   InTempDir tmp;
   Bytes saved_;
@@ -392,11 +400,7 @@ TEST_F(FileCommands, ASaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
 
 TEST_F(FileCommands, ASavedFileLoadsBackIntoTheConfiguration) {
   Config saved;
-  script.first([&] {
-    change_configuration();
-    saved = Config::now();
-  });
-  save_as("CFG");
+  save_changed_as("CFG", saved);
   script.then([] { initram(); });
   script.keys({key::f4}).then([this] { EXPECT_EQ(message(), load_prompt); });
   script.text("CFG").keys({key::enter}).then([&, this] {
@@ -413,11 +417,7 @@ TEST_F(FileCommands, ASavedFileLoadsBackIntoTheConfiguration) {
 
 TEST_F(FileCommands, BytesAfterThe370AreNeverRead) {
   Config saved;
-  script.first([&] {
-    change_configuration();
-    saved = Config::now();
-  });
-  save_as("CFG");
+  save_changed_as("CFG", saved);
   script.then([] {
     Bytes longer = read_bytes("CFG");
     longer.resize(600, 0x00);

@@ -25,14 +25,7 @@
 #include "tests/support/program.h"
 #include "tests/support/temp_folder.h"
 
-// AddressSanitizer reserves far more address space than any limit on it would let through.
-#if defined(__SANITIZE_ADDRESS__)
-#define K40_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define K40_ASAN 1
-#endif
-#endif
+#include "tests/support/asan.h"
 
 namespace {
 

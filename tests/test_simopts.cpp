@@ -24,6 +24,7 @@
 #include "sim/factory.h"
 #include "sim/options.h"
 #include "sim/pager.h"
+#include "tests/support/argv.h"
 #include "tests/support/program.h"
 #include "tests/support/rig.h"
 #include "tests/support/state.h"
@@ -39,18 +40,6 @@ std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
-
-// argv as main receives it, from a list of strings.
-struct Argv {
-  std::vector<std::string> words;
-  std::vector<char*> ptrs;
-  explicit Argv(std::vector<std::string> w) : words(std::move(w)) {
-    for (auto& s : words) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words.size()); }
-  char** argv() { return ptrs.data(); }
-};
 
 std::vector<std::string> program_args(const sim::Options& o) {
   std::vector<std::string> v;
@@ -372,6 +361,23 @@ TEST_F(PagerOnAdapter, ContentLoadedIsReadAndContentWrittenIsSaved) {
 
 using PagerPersists = TempDir;
 
+// One run of the simulator on the pager file `path`: the file read (`created` is whether it was
+// new; it starts true so that a read which never says stands out) and the pager on the adapter.
+struct RunOnPagerFile {
+  rig::Rig r;
+  sim::Pager pager;
+  bool created = true;
+  std::string read_error;
+  explicit RunOnPagerFile(const std::string& path) {
+    syncdelay = 2;
+    const sim::PagerMemory factory{};
+    sim::PagerMemory loaded{};
+    read_error = sim::read_pager_file(path, factory, loaded, created);
+    pager.load(loaded);
+    pager.attach(r.adapter);
+  }
+};
+
 TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
   const std::string path = (dir / "pager.bin").string();
   const sim::PagerMemory m = [] {
@@ -380,16 +386,9 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     for (std::size_t i = 256; i < 370; ++i) p[i] = static_cast<std::uint8_t>(i % 2);
     return p;
   }();
-  sim::PagerMemory factory{};
   {
-    rig::Rig r;
-    syncdelay = 2;
-    sim::Pager pager;
-    sim::PagerMemory loaded{};
-    bool created = false;
-    ASSERT_EQ(sim::read_pager_file(path, factory, loaded, created), "");
-    pager.load(loaded);
-    pager.attach(r.adapter);
+    RunOnPagerFile run(path);
+    ASSERT_EQ(run.read_error, "");
     std::memcpy(databufout, m.data(), 256);
     std::memcpy(warray1, m.data() + 256, 38);
     std::memcpy(warray2, m.data() + 294, 38);
@@ -399,18 +398,12 @@ TEST_F(PagerPersists, ContentWrittenInOneRunIsReadInTheNext) {
     release_pin();
     reset_5001();
     wr_arrays();
-    ASSERT_EQ(sim::write_pager_file(path, pager.memory()), "");
+    ASSERT_EQ(sim::write_pager_file(path, run.pager.memory()), "");
   }
   {
-    rig::Rig r;
-    syncdelay = 2;
-    sim::Pager pager;
-    sim::PagerMemory loaded{};
-    bool created = true;
-    ASSERT_EQ(sim::read_pager_file(path, factory, loaded, created), "");
-    EXPECT_FALSE(created);
-    pager.load(loaded);
-    pager.attach(r.adapter);
+    RunOnPagerFile run(path);
+    ASSERT_EQ(run.read_error, "");
+    EXPECT_FALSE(run.created);
     ini_pin();
     rd_page(0);
     release_pin();

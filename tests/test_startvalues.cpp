@@ -28,13 +28,7 @@
 
 #include "app/program.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define K40_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define K40_ASAN 1
-#endif
-#endif
+#include "tests/support/asan.h"
 #ifdef K40_ASAN
 #include <sanitizer/asan_interface.h>
 #endif

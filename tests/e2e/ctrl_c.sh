@@ -5,7 +5,6 @@
 # whole write, and the write's outcome is said once the screen has closed.
 source "$(dirname "$0")/lib.sh"
 
-blank_pager() { { head -c 256 /dev/zero | tr '\0' '\377'; head -c 114 /dev/zero; } > "$work/$1"; }
 sum() { md5sum < "$work/$1"; }
 
 ends_with_ctrl_c() {  # [STDERR]: what the program says once the screen has closed (nothing)

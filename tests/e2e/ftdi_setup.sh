@@ -10,34 +10,13 @@ source "$(dirname "$0")/lib.sh"
 
 log="$work/calls.log"
 cd "$work"
-"$build/k40eedi-sim" --fast --pager sim.bin --read image.cfg </dev/null 2>err ||
-  fail "the simulator's batch read failed: $(cat err)"
+sim_read sim.bin image.cfg
 
 # run [NAME=VALUE...] -- [ARGUMENT...]: k40eedi on the stand-ins; sets status, out and err.
-run() {
-  local settings=()
-  while [ "$1" != -- ]; do settings+=("$1"); shift; done
-  shift
-  rm -f "$log"
-  set +e
-  eval "env $on_ftdi_standin" '"${settings[@]}" "$build/k40eedi" "$@"' </dev/null >out 2>err
-  status=$?
-  set -e
-  out=$(cat out)
-  err=$(cat err)
-}
-expect() {  # expect STATUS STDOUT STDERR: the outcome of the last run
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $err)"
-  [ "$out" = "$2" ] || fail "stdout: '$out', expected '$2'"
-  [ "$err" = "$3" ] || fail "stderr: '$err', expected '$3'"
-}
+run() { run_on "$on_ftdi_standin" "$@"; }
 no_misuse() { ! grep "^misuse" "$log" || fail "k40eedi used libftdi1 against its manual"; }
 
-objdump -T "$ftdi_standin" | awk '$4 == ".text" { print $NF }' | sort >provided
-objdump -T "$build/k40eedi" | awk '/\*UND\*/ && $NF ~ /^ftdi_/ { print $NF }' | sort >used
-[ -s used ] || fail "k40eedi imports no libftdi1 function"
-missing=$(comm -23 used provided)
-[ -z "$missing" ] || fail "the stand-in lacks: $missing"
+standin_complete "$ftdi_standin" ftdi_ libftdi1
 
 # The list: the FT232H adapters beside the parallel ports; a failure only without either.
 run K40_FTDI_DEVICES="K40A0001 K40B0002=0403:6010" -- --list-ports

@@ -15,21 +15,8 @@ cd "$work"
 
 # run [NAME=VALUE...] -- [ARGUMENT...]: k40eedi on the stand-ins; sets status, out and err.
 run() {
-  local settings=()
-  while [ "$1" != -- ]; do settings+=("$1"); shift; done
-  shift
-  rm -f "$log" read.cfg
-  set +e
-  eval "env $on_gpio_standin" '"${settings[@]}" "$build/k40eedi" "$@"' </dev/null >out 2>err
-  status=$?
-  set -e
-  out=$(cat out)
-  err=$(cat err)
-}
-expect() {  # expect STATUS STDOUT STDERR: the outcome of the last run
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $err)"
-  [ "$out" = "$2" ] || fail "stdout: '$out', expected '$2'"
-  [ "$err" = "$3" ] || fail "stderr: '$err', expected '$3'"
+  rm -f "$work/read.cfg"
+  run_on "$on_gpio_standin" "$@"
 }
 no_misuse() { ! grep "^misuse" "$log" || fail "k40eedi used libgpiod against its manual"; }
 read_ok() {  # the last run read the pager
@@ -39,14 +26,9 @@ read_ok() {  # the last run read the pager
   no_misuse
 }
 
-"$build/k40eedi-sim" --fast --pager sim.bin --read image.cfg </dev/null 2>err ||
-  fail "the simulator's batch read failed: $(cat err)"
+sim_read sim.bin image.cfg
 
-objdump -T "$gpio_standin" | awk '$4 == ".text" { print $NF }' | sort >provided
-objdump -T "$build/k40eedi" | awk '/\*UND\*/ && $NF ~ /^gpiod_/ { print $NF }' | sort >used
-[ -s used ] || fail "k40eedi imports no libgpiod function"
-missing=$(comm -23 used provided)
-[ -z "$missing" ] || fail "the stand-in lacks: $missing"
+standin_complete "$gpio_standin" gpiod_ libgpiod
 
 # The list: the chips after the other ports; without permission, the other ports and the line
 # that says what to do.

@@ -9,14 +9,8 @@ source "$(dirname "$0")/lib.sh"
 # The size of the trace of a whole F1 and a normal exit.
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager whole.bin --trace whole.vcd"
 wait_for "[SP] SELECT"
-keys F1
-wait_for " Verifying...ok!"
-keys Space
-wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+write_pager
+leave_editor
 e2e_end
 whole=$(stat -c %s "$work/whole.vcd")
 

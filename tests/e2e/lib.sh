@@ -123,3 +123,78 @@ terminal_restored() {
     fail "the terminal is still on the program's screen"
   cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes were not restored"
 }
+
+# leave_editor: Esc and y at the menu line; the program ends with status 0.
+leave_editor() {
+  keys Escape
+  wait_for "Exit? (Y/N)"
+  keys y
+  wait_exit 0
+}
+
+# write_pager: F1 at the editor's menu line, until the write is verified and the menu line is
+# back. The menu line's message drops keys typed ahead, so one key at a time.
+write_pager() {
+  keys F1
+  wait_for " Verifying...ok!"
+  keys Space
+  wait_for "[SP] SELECT"
+}
+
+# edited_pager FILE: k40eedi-sim's editor writes the pager file FILE with the PN of address 1
+# changed to 1234560, and ends.
+edited_pager() {
+  e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager $1"
+  wait_for "PN          : 2004000         2004008"
+  keys -l 1234560
+  wait_for "PN          : 1234560         2004008"
+  write_pager
+  leave_editor
+}
+
+# sim_read PAGER FILE: k40eedi-sim's batch read of the pager file PAGER into FILE, in $work.
+sim_read() {
+  (cd "$work" && "$build/k40eedi-sim" --fast --pager "$1" --read "$2" </dev/null 2>sim.err) ||
+    fail "the simulator's batch read failed: $(cat "$work/sim.err")"
+}
+
+# blank_pager FILE: a pager file whose image is all 0xFF and whose arrays are all 0, so that
+# what a write changes shows.
+blank_pager() { { head -c 256 /dev/zero | tr '\0' '\377'; head -c 114 /dev/zero; } > "$work/$1"; }
+
+# run_on ENVIRONMENT [NAME=VALUE...] -- [ARGUMENT...]: build/k40eedi in $work on ENVIRONMENT (one
+# of the on_* above, or on_port), without a terminal; starts a fresh call log and sets status,
+# out and err.
+run_on() {
+  local environment=$1 settings=()
+  shift
+  while [ "$1" != -- ]; do settings+=("$1"); shift; done
+  shift
+  rm -f "$work/calls.log"
+  set +e
+  (cd "$work" && eval "env $environment" '"${settings[@]}" "$build/k40eedi" "$@"' \
+    </dev/null >"$work/out" 2>"$work/err")
+  status=$?
+  set -e
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+# expect STATUS STDOUT STDERR: the outcome of the last run_on.
+expect() {
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $err)"
+  [ "$out" = "$2" ] || fail "stdout: '$out', expected '$2'"
+  [ "$err" = "$3" ] || fail "stderr: '$err', expected '$3'"
+}
+
+# standin_complete STANDIN PREFIX LIBRARY: build/k40eedi imports some LIBRARY function (named
+# PREFIX...), and the stand-in STANDIN provides every one it imports.
+standin_complete() {
+  objdump -T "$1" | awk '$4 == ".text" { print $NF }' | sort >"$work/provided"
+  objdump -T "$build/k40eedi" | awk -v prefix="^$2" '/\*UND\*/ && $NF ~ prefix { print $NF }' |
+    sort >"$work/used"
+  [ -s "$work/used" ] || fail "k40eedi imports no $3 function"
+  local missing
+  missing=$(comm -23 "$work/used" "$work/provided")
+  [ -z "$missing" ] || fail "the stand-in lacks: $missing"
+}

@@ -5,44 +5,23 @@
 source "$(dirname "$0")/lib.sh"
 
 # A pager with the PN of address 1 changed, written by the editor.
-e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin"
-wait_for "PN          : 2004000         2004008"
-keys -l 1234560
-wait_for "PN          : 1234560         2004008"
-keys F1
-wait_for " Verifying...ok!"
-keys Space  # the menu line's message drops keys typed ahead, so one at a time
-wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
-
+edited_pager pager.bin
 cd "$work"
-"$build/k40eedi-sim" --fast --pager pager.bin --read changed.cfg </dev/null 2>read.err ||
-  fail "the batch read failed: $(cat read.err)"
+sim_read pager.bin changed.cfg
 
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --load changed.cfg"
 wait_for "PN          : 1234560         2004008"
 screen_text | grep -qF "[SP] SELECT  [F1] WR PAGER" || fail "the menu line is not shown"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --load missing.cfg"
 wait_for " Loading file... load file error!"
 keys Space
 wait_for "[SP] SELECT"
 screen_text | grep -qF "PN          : 2004000         2004008" || fail "the defaults are not shown"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 
 # The same file on a fresh pager, then compared with it.
 "$build/k40eedi-sim" --fast --pager fresh.bin --write changed.cfg </dev/null 2>write.err ||

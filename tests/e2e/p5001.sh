@@ -20,16 +20,12 @@ keys F1
 wait_for "Verifying...ok!"
 keys Right  # only brings back the menu line
 wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 [ "$(stat -c %s "$work/pager.bin")" = 370 ] || fail "the pager file is not 370 bytes after the run"
 [ "$(od -An -v -tx1 "$work/pager.bin")" != "$factory" ] || fail "the pager file did not change"
 
 # A second run on the same pager file reads back what the first one wrote; its lines are traced.
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager pager.bin --trace trace.vcd 5001"
 wait_for "Array 1: $zeros"
 keys F2
@@ -57,18 +53,15 @@ pulses() {  # the programming pulses of the trace $1 in units of 100 ns, one a l
        id != "" && $0 == "1" id { up = t } id != "" && $0 == "0" id && up != "" { print t - up; up = "" }' "$1"
 }
 for speed in "" "--speed Interrupt"; do
-  tmux -L "$sock" kill-session -t e2e
-  rm -f "$work/status" "$work/pace.vcd"
+  e2e_end
+  rm -f "$work/pace.vcd"
   e2e_start 80 25 "'$build/k40eedi-sim' --fast --trace pace.vcd $speed 5001"
   wait_for "Array 1: $zeros"
   keys F1
   wait_for "Verifying...ok!"
   keys Escape
   wait_for "[SP] SELECT"
-  keys Escape
-  wait_for "Exit? (Y/N)"
-  keys y
-  wait_exit 0
+  leave_editor
   [ "$(pulses "$work/pace.vcd" | wc -l)" = 6 ] || fail "$speed: not two pulses per array"
   if [ -z "$speed" ]; then low=15000 high=30000; else low=99000 high=101000; fi
   pulses "$work/pace.vcd" | awk -v low=$low -v high=$high '$1 < low || $1 > high { exit 1 }' ||
@@ -76,8 +69,7 @@ for speed in "" "--speed Interrupt"; do
 done
 
 # The faults reach the hardware: without a decoder the write fails, without power nothing starts.
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --fault no-decoder 5001 2> stderr"
 wait_for "Array 1: $zeros"
 keys Space F1
@@ -85,15 +77,11 @@ wait_for "Verifying...fail!"
 wait_for "Array 1: 10000000000000000000000000000000000000"
 keys Escape
 wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 [ "$(cat "$work/stderr")" = "k40eedi-sim: 5001 F1 write: fail!: no answer from the decoder (it \
 reads all 0); check the clip on the pager, the pager's supply and the adapter's wiring" ] ||
   fail "the failure is not listed: $(cat "$work/stderr")"
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --no-power 5001"
 wait_for "Array 1: $zeros"
 keys Right Space
@@ -103,14 +91,10 @@ wait_for "No power supply error!"
 keys Space  # back to the bits, as they were
 wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
 screen_text | grep -qF "Array 1: 01000000000000000000000000000000000000" || fail "the bits were lost"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 
 # A run ended by SIGTERM still keeps what it wrote to the pager.
-tmux -L "$sock" kill-session -t e2e
-rm -f "$work/status"
+e2e_end
 e2e_start 80 25 "sh -c 'echo \$\$ > sim.pid; exec \"$build/k40eedi-sim\" --fast --pager pager.bin 5001'"
 wait_for "Array 1: $zeros"
 keys Right Right Space

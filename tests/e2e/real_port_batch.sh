@@ -8,21 +8,9 @@ e2e_clock=virtual  # what the transfers leave, not how long they take
 source "$(dirname "$0")/lib.sh"
 
 # A configuration with another address 1, written by the editor and read into a file.
-e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager edited.bin"
-wait_for "PN          : 2004000         2004008"
-keys -l 1234560
-wait_for "PN          : 1234560         2004008"
-keys F1
-wait_for " Verifying...ok!"
-keys Space
-wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+edited_pager edited.bin
 cd "$work"
-"$build/k40eedi-sim" --fast --pager edited.bin --read changed.cfg </dev/null 2>err ||
-  fail "the simulator's batch read failed: $(cat err)"
+sim_read edited.bin changed.cfg
 
 # batch STATUS ENVIRONMENT ARGS...: runs k40eedi on the stand-in, expecting STATUS.
 batch() {

@@ -5,17 +5,7 @@
 # EEPROM bit gives "fail!", and every library call is one the manual allows.
 source "$(dirname "$0")/lib.sh"
 
-restart() {
-  tmux -L "$sock" kill-session -t e2e
-  rm -f "$work/status"
-}
 menu="[SP] SELECT  [F1] WR PAGER  [F2] RD PAGER  [F3] SAVE  [F4] LOAD  [ESC] EXIT"
-leave() {
-  keys Escape
-  wait_for "Exit? (Y/N)"
-  keys y
-  wait_exit 0
-}
 
 # The defaults written through the real port, then through the simulator: the same pager.
 e2e_start 80 25 "$on_port K40_STANDIN_PAGER=real.bin '$build/k40eedi' $port_args"
@@ -25,22 +15,22 @@ wait_for " Write to pager..."
 wait_for " Verifying...ok!" 30
 keys Space
 wait_for "$menu"
-leave
-restart
+leave_editor
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager sim.bin"
 wait_for "$menu"
 keys F1
 wait_for " Verifying...ok!"
 keys Space
 wait_for "$menu"
-leave
+leave_editor
 [ "$(stat -c %s "$work/real.bin")" = 370 ] || fail "the pager file of k40eedi is not 370 bytes"
 cmp -s "$work/real.bin" "$work/sim.bin" || fail "k40eedi wrote another pager than k40eedi-sim"
 port_taken || fail "the port was never taken"
 port_closed || fail "the port was not given back at the end: $(tail -n 2 "$work/calls.log")"
 
 # k40eedi-sim writes another address 1; k40eedi reads it from the pager with F2.
-restart
+e2e_end
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager edited.bin"
 wait_for "PN          : 2004000"
 keys -l 1234560
@@ -48,26 +38,26 @@ wait_for "PN          : 1234560         2004008"
 keys F1
 wait_for " Verifying...ok!"
 keys Space
-leave
-restart
+leave_editor
+e2e_end
 e2e_start 80 25 "$on_port K40_STANDIN_PAGER=edited.bin '$build/k40eedi' $port_args"
 wait_for "PN          : 2004000         2004008"
 keys F2
 wait_for "PN          : 1234560         2004008" 30
 wait_for "$menu"
 screen_text | grep -qF "error" && fail "the read reported an error"
-leave
+leave_editor
 cmp -s "$work/edited.bin" "$work/real.bin" && fail "the pager file did not keep the edited address"
 
 # Two bits of one EEPROM byte that cannot be written: the write's check fails.
-restart
+e2e_end
 e2e_start 80 25 "$on_port K40_STANDIN_FAULTS=stuck-bits '$build/k40eedi' $port_args"
 wait_for "$menu"
 keys F1
 wait_for " Verifying...fail!" 30
 keys Space
 wait_for "$menu"
-leave
+leave_editor
 
 ! grep "^misuse" "$work/calls.log" || fail "k40eedi used its port library against the manual"
 echo "ok"

@@ -5,16 +5,6 @@
 # is traced: every line ends at its rest level.
 source "$(dirname "$0")/lib.sh"
 
-restart() {
-  tmux -L "$sock" kill-session -t e2e
-  rm -f "$work/status"
-}
-leave() {
-  keys Escape
-  wait_for "Exit? (Y/N)"
-  keys y
-  wait_exit 0
-}
 zeros=00000000000000000000000000000000000000
 edited=00010000000000000000000000000000000000
 
@@ -31,7 +21,7 @@ keys F1
 wait_for "Verifying...ok!" 30
 keys Right
 wait_for "[SP] SELECT  [F1] WR 5001  [F2] RD 5001  [ESC] EXIT"
-leave
+leave_editor
 array1=$(od -An -v -tu1 -j 256 -N 38 "$work/pager.bin" | tr -d ' \n')
 [ "$array1" = "$edited" ] || fail "array 1 in the pager file: $array1"
 # F1 kept the three arrays the decoder held before, as three rows of digits.
@@ -42,7 +32,7 @@ for n in 0 1 2; do
   echo
 done | cmp -s - "$kept" || fail "the array backup is not what the decoder held: $(cat "$kept")"
 
-restart
+e2e_end
 e2e_start 80 25 "$on_port K40_STANDIN_PAGER=pager.bin K40_STANDIN_TRACE=trace.vcd" \
   "'$build/k40eedi' $port_args 5001"
 wait_for "Array 1: $zeros"
@@ -51,7 +41,7 @@ wait_for "Read from PCF5001...ok!" 30
 wait_for "Array 1: $edited"
 keys Escape
 wait_for "[SP] SELECT"
-leave
+leave_editor
 # The trace's last value of each line: the decoder's lines at rest (clock low, data_enable high,
 # write_data high, mhz_enable low, p09 high, p16 low).
 declare -A id
@@ -67,14 +57,14 @@ done
 [ "$(head -n 1 "$work/trace.violations.txt")" = "0 violations" ] ||
   fail "the read broke the decoder's rules: $(cat "$work/trace.violations.txt")"
 
-restart
+e2e_end
 e2e_start 80 25 "$on_port K40_STANDIN_FAULTS=no-decoder '$build/k40eedi' $port_args 5001"
 wait_for "Array 1: $zeros"
 keys Space F1
 wait_for "Verifying...fail!" 30
 keys Escape
 wait_for "[SP] SELECT"
-leave
+leave_editor
 
 ! grep "^misuse" "$work/calls.log" || fail "k40eedi used its port library against the manual"
 echo "ok"

@@ -11,33 +11,11 @@ log="$work/calls.log"
 
 # run [NAME=VALUE...] -- [ARGUMENT...]: k40eedi on the stand-in, without a terminal; sets status,
 # out and err, and starts a fresh call log.
-run() {
-  local settings=()
-  while [ "$1" != -- ]; do settings+=("$1"); shift; done
-  shift
-  rm -f "$log"
-  set +e
-  (cd "$work" && eval "env $on_standin" '"${settings[@]}" "$build/k40eedi" "$@"' \
-    </dev/null >"$work/out" 2>"$work/err")
-  status=$?
-  set -e
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
-expect() {  # expect STATUS STDOUT STDERR: the outcome of the last run
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $err)"
-  [ "$out" = "$2" ] || fail "stdout: '$out', expected '$2'"
-  [ "$err" = "$3" ] || fail "stderr: '$err', expected '$3'"
-}
+run() { run_on "$on_standin" "$@"; }
 calls() { [ -f "$log" ] && tr '\n' ' ' <"$log" | sed 's/ $//'; true; }
 
 # Every libieee1284 function that k40eedi imports is the stand-in's.
-objdump -T "$standin" | awk '$4 == ".text" { print $NF }' | sort >"$work/provided"
-objdump -T "$build/k40eedi" | awk '/\*UND\*/ && $NF ~ /^ieee1284_/ { print $NF }' |
-  sort >"$work/used"
-[ -s "$work/used" ] || fail "k40eedi imports no libieee1284 function"
-missing=$(comm -23 "$work/used" "$work/provided")
-[ -z "$missing" ] || fail "the stand-in lacks: $missing"
+standin_complete "$standin" ieee1284_ libieee1284
 
 # Help and version on a machine without a port: no library call at all.
 usage="Usage: k40eedi [--port NAME] [--wiring FILE] [--list-ports] [--write FILE]

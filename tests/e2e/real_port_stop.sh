@@ -7,7 +7,6 @@
 # Its batch write is cut the same way by SIGQUIT, and SIGINT lets it run to its result line.
 source "$(dirname "$0")/lib.sh"
 
-blank_pager() { { head -c 256 /dev/zero | tr '\0' '\377'; head -c 114 /dev/zero; } > "$work/$1"; }
 page() { od -An -v -tx1 -j $((8 * $2)) -N 8 "$work/$1" | tr -d ' \n'; }
 
 # What a whole write leaves in the pager.

@@ -5,8 +5,6 @@
 # part. A terminal that goes away (the pane killed) ends the program the same way.
 source "$(dirname "$0")/lib.sh"
 
-# A pager whose image is all 0xFF and whose arrays are all 0, so that what a write changes shows.
-blank_pager() { { head -c 256 /dev/zero | tr '\0' '\377'; head -c 114 /dev/zero; } > "$work/$1"; }
 image() { od -An -v -tx1 -j "${2:-0}" -N "${3:-256}" "$work/$1" | tr -d ' \n'; }
 
 # The last level of every line in a trace, as NAME=LEVEL lines.
@@ -17,6 +15,17 @@ final_levels() {
 }
 at_rest="SCL=1 SDA=1 clock=0 data_enable=1 mhz_enable=0 p09=1 p16=0 pin10=1 pin11=1 power=1 reset=1 sda_out=1 write_data=1 "
 
+# signalled_write EVENT STATUS TRACE: F1 on a blank pager.bin, the signal raised at EVENT, the
+# lines traced to TRACE and stderr kept; the program ends with STATUS, the terminal restored.
+signalled_write() {
+  blank_pager pager.bin
+  e2e_start 80 25 "K40EEDI_SIM_SIGNAL_AT=$1 '$build/k40eedi-sim' --fast --pager pager.bin --trace $3 2> stderr"
+  wait_for "[SP] SELECT"
+  keys F1
+  wait_exit "$2"
+  terminal_restored
+}
+
 # What a whole write leaves in the pager.
 blank_pager full.bin
 e2e_start 80 25 "'$build/k40eedi-sim' --fast --pager full.bin"
@@ -25,20 +34,12 @@ keys F1
 wait_for " Verifying...ok!"
 keys Escape
 wait_for "[SP] SELECT"
-keys Escape
-wait_for "Exit? (Y/N)"
-keys y
-wait_exit 0
+leave_editor
 e2e_end
 
 # SIGHUP at the acknowledge of the 40th data byte, the last of page 4: pages 0-3 are written,
 # page 4 and the rest keep what they held.
-blank_pager pager.bin
-e2e_start 80 25 "K40EEDI_SIM_SIGNAL_AT=HUP:page-byte:40 '$build/k40eedi-sim' --fast --pager pager.bin --trace hup.vcd 2> stderr"
-wait_for "[SP] SELECT"
-keys F1
-wait_exit 129
-terminal_restored
+signalled_write HUP:page-byte:40 129 hup.vcd
 grep -qxF "k40eedi-sim: stopped by signal 1 (Hangup); interrupted during the write: the pager may hold a partial configuration; write it again" "$work/stderr" ||
   fail "stderr: $(cat "$work/stderr")"
 [ "$(image pager.bin 0 32)" = "$(image full.bin 0 32)" ] || fail "pages 0-3 were not written"
@@ -50,12 +51,7 @@ e2e_end
 
 # SIGTERM at the third rise of mhz_enable, the first pulse of decoder array 2: the image and
 # array 1 are written, arrays 2 and 3 keep what they held.
-blank_pager pager.bin
-e2e_start 80 25 "K40EEDI_SIM_SIGNAL_AT=TERM:mhz_enable-rise:3 '$build/k40eedi-sim' --fast --pager pager.bin --trace term.vcd 2> stderr"
-wait_for "[SP] SELECT"
-keys F1
-wait_exit 143
-terminal_restored
+signalled_write TERM:mhz_enable-rise:3 143 term.vcd
 grep -qF "k40eedi-sim: stopped by signal 15 (Terminated); interrupted during the write" "$work/stderr" ||
   fail "stderr: $(cat "$work/stderr")"
 [ "$(image pager.bin 0 294)" = "$(image full.bin 0 294)" ] || fail "the image and array 1 were not written"

@@ -66,19 +66,24 @@ inline void queue_save(rig::Script& script, const std::string& name, Saved& save
   });
 }
 
-// A fresh editor, with `setup` run first, saves its configuration with F3.
-inline Saved editor_save(const std::function<void()>& setup) {
-  Saved saved;
-  rig::Rig r;
-  rig::Script script;
+// The editor on `r`, playing `script` until its keys run out; the platform is then left bare.
+inline void run_until_keys_end(rig::Rig& r, rig::Script& script) {
   platform::install(&script, &r.adapter, &r.clock);
-  script.first(setup);
-  queue_save(script, "SAVED.CFG", saved, &r);
   try {
     k40eedi();
   } catch (const platform::KeysExhausted&) {
   }
   platform::install(nullptr, nullptr, nullptr);
+}
+
+// A fresh editor, with `setup` run first, saves its configuration with F3.
+inline Saved editor_save(const std::function<void()>& setup) {
+  Saved saved;
+  rig::Rig r;
+  rig::Script script;
+  script.first(setup);
+  queue_save(script, "SAVED.CFG", saved, &r);
+  run_until_keys_end(r, script);
   std::filesystem::remove("SAVED.CFG");
   return saved;
 }
@@ -89,16 +94,11 @@ inline Saved editor_load_then_save(const Bytes& file) {
   Saved saved;
   rig::Rig r;
   rig::Script script;
-  platform::install(&script, &r.adapter, &r.clock);
   script.keys({key::f4}).text("LOADED.CFG").keys({key::enter}).then([&] {
     if (commode == step::take_data && work == workstate::command) script.keys({key::yes});
     queue_save(script, "SAVED.CFG", saved, &r);
   });
-  try {
-    k40eedi();
-  } catch (const platform::KeysExhausted&) {
-  }
-  platform::install(nullptr, nullptr, nullptr);
+  run_until_keys_end(r, script);
   std::filesystem::remove("LOADED.CFG");
   std::filesystem::remove("SAVED.CFG");
   return saved;

@@ -1,5 +1,5 @@
-// The bench: pager files connected and removed on the technician's timing.
-#include "sim/bench.h"
+// The pagers of a series: pager files connected and removed on the technician's timing.
+#include "sim/series_pagers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@ namespace {
 bool is_temporary(const std::string& name) { return name.find(".tmp-k40-") != std::string::npos; }
 }  // namespace
 
-std::string Bench::open(const std::string& folder) {
+std::string SeriesPagers::open(const std::string& folder) {
   files_.clear();
   busy_ = false;
   if (folder_fd_ >= 0) ::close(folder_fd_);
@@ -61,7 +61,7 @@ std::string Bench::open(const std::string& folder) {
   return {};
 }
 
-void Bench::attach(Adapter& adapter, const Faults& faults, const std::map<unsigned, Faults>& each,
+void SeriesPagers::attach(Adapter& adapter, const Faults& faults, const std::map<unsigned, Faults>& each,
                    std::vector<Chip*> extra) {
   adapter_ = &adapter;
   faults_ = faults;
@@ -73,7 +73,7 @@ void Bench::attach(Adapter& adapter, const Faults& faults, const std::map<unsign
   connect(platform::clock().now());
 }
 
-void Bench::at(std::uint64_t t, std::uint8_t data_changes) {
+void SeriesPagers::at(std::uint64_t t, std::uint8_t data_changes) {
   if (state_ == State::connected) {
     if (data_changes != 0) {
       last_change_ = t;
@@ -86,7 +86,7 @@ void Bench::at(std::uint64_t t, std::uint8_t data_changes) {
   }
 }
 
-void Bench::connect(std::uint64_t t) {
+void SeriesPagers::connect(std::uint64_t t) {
   while (next_ < files_.size()) {
     const std::string& path = files_[next_++];
     PagerMemory memory{};
@@ -118,7 +118,7 @@ void Bench::connect(std::uint64_t t) {
   state_ = State::used_up;
 }
 
-void Bench::remove(std::uint64_t t) {
+void SeriesPagers::remove(std::uint64_t t) {
   adapter_->power = false;
   adapter_->chips = extra_;
   if (std::string e = file_.save(pager_->memory()); !e.empty())
@@ -129,12 +129,12 @@ void Bench::remove(std::uint64_t t) {
   removed_at_ = t;
 }
 
-std::string Bench::store() {
+std::string SeriesPagers::store() {
   if (state_ != State::connected || !transferred_) return {};
   return file_.save(pager_->memory());
 }
 
-std::string Bench::finish() {
+std::string SeriesPagers::finish() {
   if (state_ != State::connected) return {};
   // A pager connected as the program ends (in the decoder's reset on the way out) has had no
   // transfer: its file stays as it was.
