@@ -78,7 +78,7 @@ int take_log(Run& run, const serieslog::Inputs& inputs, Series& s);
 // The whole log, header and every line, in place of the one held. False after the failure was said.
 bool write_log(Run& run, Series& s);
 
-// ---- the pagers (app/series_pagers.cpp) ----
+// ---- the pagers (app/series_power.cpp) ----
 
 enum class Power { settled, interrupted, used_up };
 // Waits until the power line has kept `high` for half a second. Ctrl-C ends the wait at once; a
