@@ -1,8 +1,9 @@
 // The configuration file and the entry of its name on the message line.
 //
 // The file is 370 bytes: the 256-byte image, then decoder arrays 1, 2 and 3 of 38 bytes each.
-// Each routine opens the file by name, moves one byte at a time and closes it again; the four
-// savefile calls of a save open the one file the platform holds for it (write_file).
+// Each routine opens the file by name, moves one byte at a time and closes it again; a save's four
+// parts go through savestream into the one file the platform holds for it (write_file), which is
+// never looked up by name.
 #include "40VK/file.h"
 
 #include <cstdio>
@@ -31,7 +32,10 @@ std::uint8_t fileexist(const char* fnamestartadr) { return file_present(fnamesta
 
 std::uint8_t savefile(const char* fnamestartadr, const std::uint8_t* startadr,
                       const char* openmode, std::uint8_t howmany) {
-  FileStream* f = file_open(fnamestartadr, openmode);
+  return savestream(file_open(fnamestartadr, openmode), startadr, howmany);
+}
+
+std::uint8_t savestream(FileStream* f, const std::uint8_t* startadr, std::uint8_t howmany) {
   if (f == nullptr) return 0;
   const int count = howmany == 0 ? 256 : howmany;
   bool written = true;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct FileStream;
+
 extern char filename[43];
 extern std::uint8_t filedigit;
 // The typed name as the file system holds it (resolvename); the name a save or load uses.
@@ -12,6 +14,9 @@ extern char filepath[43];
 std::uint8_t fileexist(const char* fnamestartadr);
 std::uint8_t savefile(const char* fnamestartadr, const std::uint8_t* startadr, const char* mode,
                       std::uint8_t howmany);
+// The bytes into a file already open (null: none could be opened), which is then closed; a count
+// of 0 stands for 256. 1 when every byte was stored.
+std::uint8_t savestream(FileStream* f, const std::uint8_t* startadr, std::uint8_t howmany);
 std::uint8_t loadfile(const char* fnamestartadr, std::uint8_t* startadr, std::uint32_t offset,
                       std::uint16_t howmany);
 void inputfilename();

@@ -187,19 +187,18 @@ std::uint8_t seq_save(const char* name) {
 }
 
 // The file is written into a new file beside the one it replaces, held open by the platform from
-// its creation to its rename, with the four parts in their order through the four savefile calls
-// of the save; it takes the target's name only once all 370 bytes are written and stored. A save
-// that fails midway therefore neither leaves a file cut short nor destroys the file that was
-// there. A name that is a symbolic link stands for the file it points to, so the link stays.
+// its creation to its rename, with the four parts in their order, each handed the held file
+// itself; it takes the target's name only once all 370 bytes are written and stored. A save that
+// fails midway therefore neither leaves a file cut short nor destroys the file that was there. A
+// name that is a symbolic link stands for the file it points to, so the link stays.
 bool write_file(const char* name) {
   if (name[0] == '\0' || !file_save_begin(name)) return false;
-  const char* held = file_save_name();
   // The image (a count of 0 stands for its 256 bytes), then the three arrays, in file order.
   constexpr auto bits = static_cast<std::uint8_t>(layout::array_bits);
-  const bool written = savefile(held, databufout, "wb", 0) == 1 &&
-                       savefile(held, warray1, "ab", bits) == 1 &&
-                       savefile(held, warray2, "ab", bits) == 1 &&
-                       savefile(held, warray3, "ab", bits) == 1;
+  const bool written = savestream(file_save_open("wb"), databufout, 0) == 1 &&
+                       savestream(file_save_open("ab"), warray1, bits) == 1 &&
+                       savestream(file_save_open("ab"), warray2, bits) == 1 &&
+                       savestream(file_save_open("ab"), warray3, bits) == 1;
   if (!written) {
     file_save_abort();
     return false;

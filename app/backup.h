@@ -23,7 +23,7 @@ inline constexpr char backup_index_name[] = "backups.csv";
 // is set.
 std::string default_backup_folder();
 
-// SHA-256 in lower-case hex: of a backup, and of what a series sends (app/series.cpp).
+// SHA-256 in lower-case hex: of a backup, and of what a series sends (app/series_list.cpp).
 std::string sha256_hex(const std::uint8_t* data, std::size_t size);
 
 // A backup's bytes: the 370 of a configuration file, the image first, or without an image (null)

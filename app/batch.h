@@ -1,10 +1,10 @@
 // The batch commands: a configuration file written to the pager, the pager read into a file, or
 // the pager compared with a file, without the screen. They run the editor's own sequences (its
 // load with the data checks, its write with the read-back check, its read, its save), so that a
-// batch write leaves the pager exactly as F4 and then F1 in the editor would.
+// batch write leaves the pager exactly as F4 and then F1 in the editor would. This header holds
+// their options; app/batch_run.h runs them.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "console/command_line.h"
@@ -24,9 +24,7 @@ struct BatchOptions {
   std::string backup_dir;
   bool no_backup = false;
   std::string port_name;  // the port in the backups' index, as the program names it
-  // The series command, which the programs give (it lives above this library), and, for the
-  // simulated bench, whether the bench has no more pagers to connect.
-  int (*series)(const BatchOptions&) = nullptr;
+  // The simulated bench: whether it has no more pagers to connect.
   bool (*pagers_used_up)() = nullptr;
   // The simulated bench: the pager connected stored in its file now, after its write and before
   // the log records it. Empty, else what could not be written.
@@ -75,13 +73,6 @@ std::string check_batch_options(const BatchOptions& options, int argc, char** ar
 // batch_status::refused.
 std::string check_batch_files(const BatchOptions& options);
 
-// Runs the batch command on the adapter and clock installed. Progress goes to `err`, rewritten in
-// place on one line when `err` is a terminal, the keys in which a verify differs to `out`, and
-// the result is the last line on `err`. Returns the exit status.
-int run_batch(const BatchOptions& options, const char* program, std::FILE* out, std::FILE* err,
-              bool err_is_terminal);
-int run_batch(const BatchOptions& options, const char* program);  // stdout and stderr
-
 // A configuration file shorter than the 370 bytes of the layout (a text form, a cut copy): the
 // line that says so, to come before what the checks find in it, since the editor's load reads
 // the bytes it lacks as FF. Empty for a file of full length, or one whose size is unknown.
@@ -90,34 +81,5 @@ std::string short_file_note(const std::string& name);
 // For --load: the editor, once started, loads the file. For --speed with the array programmer:
 // the speed it runs at.
 void load_at_start(const BatchOptions& options);
-
-// The steps of the batch commands, for the series (app/series.cpp), inside run_batch.
-namespace batch_steps {
-void say(const std::string& line);  // one line on the error stream after the program's name
-// The file into the configuration as F4 takes it, with --write's checks and refusals; -1 to go
-// on, else the exit status.
-int load_checked(const std::string& file, bool accept);
-// What a write of the configuration did, as the series logs it.
-struct Written {
-  int status;          // batch_status, as --write ends
-  // "ok", "fail", "no power"; "refused" for an address refusal, "no backup" when what the
-  // pager held could not be kept (nothing was written)
-  std::string result;
-  std::string reason;  // the line --write ends with
-  // A read's pager as it was read, before the checks: the SHA-256 of its 370 bytes and its four
-  // addresses, separated by spaces (app/backup.h); empty when nothing was read.
-  std::string held_sha256 = {}, held_addresses = {};
-};
-// The configuration written and read back, as --write does it, with its progress and its line.
-Written write_configuration();
-// The pager read into the configuration with the checks of --read (its refusals unless
-// `accept`), its progress and, for a pager that is not taken, its line; result "ok" when taken.
-// SIGINT during the read is told `told`.
-Written read_configuration(bool accept, const char* told);
-// Whether SIGINT has come (told once), and what it is told to lead to from now on.
-bool interrupted_here();
-void on_interrupt(const char* told);
-inline constexpr int interrupted_status = 130;  // 128 + SIGINT
-}  // namespace batch_steps
 
 }  // namespace k40

@@ -17,7 +17,6 @@
 #include "app/adapter_check.h"
 #include "app/port_options.h"
 #include "app/runner.h"
-#include "app/series.h"
 #include "console/platform.h"
 #include "console/stop.h"
 #include "ports/backends.h"
@@ -191,7 +190,6 @@ int main(int argc, char* argv[]) {
   // A crash brings the lines to rest in a batch command too, as under the editor's terminal.
   if (batch.batch()) platform::catch_crash_signals();
   // The port is released when main returns.
-  batch.series = k40::series_command;
   batch.port_name = options.port.empty() ? "default" : options.port;
   return after_run(*port, k40::run_program(k40::port_program, batch, options.program_argc(),
                                          options.program_argv(), port.get(), &clock, nullptr,

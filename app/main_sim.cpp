@@ -16,7 +16,6 @@
 
 #include "app/adapter_check.h"
 #include "app/runner.h"
-#include "app/series.h"
 #include "console/platform.h"
 #include "console/stop.h"
 #include "sim/adapter.h"
@@ -220,7 +219,6 @@ int main(int argc, char* argv[]) {
   std::atexit(finish_at_exit);
 
   // The pager is saved once the terminal is closed, before a stop is reported.
-  batch.series = k40::series_command;
   batch.port_name = "simulated";
   return k40::run_program(sim::program, batch, s.options.program_argc(), s.options.program_argv(),
                           &s.adapter, &s.clock(), finish_run);

@@ -11,6 +11,7 @@
 
 #include "app/backup.h"
 #include "app/batch.h"
+#include "app/batch_run.h"
 #include "app/outcomes.h"
 #include "app/program.h"
 #include "app/stop.h"

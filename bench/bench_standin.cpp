@@ -34,6 +34,7 @@
 
 #include "app/backup.h"
 #include "app/batch.h"
+#include "app/batch_run.h"
 #include "console/platform.h"
 #include "sim/factory.h"
 #include "sim/pager.h"

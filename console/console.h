@@ -79,14 +79,14 @@ bool file_seek(FileStream* f, std::uint32_t offset);  // from the start of the f
 bool file_close(FileStream* f);  // false when what was written could not all be stored
 
 // Saves: a file replaced whole or not at all (console/safe_write.h). file_save_begin makes a new
-// file beside `name` (beside the file a link `name` points to) and holds it open; file_open of
-// file_save_name() with "wb" or "ab" then hands out that open file, never one found by name, and
-// no other mode opens it. file_save_commit checks that it holds `size` bytes, gives it the old
-// file's permissions and owner, stores it and puts it in the old file's place, the link kept;
-// file_save_abort removes it. Both end the save. False when the file cannot be made or put in
+// file beside `name` (beside the file a link `name` points to) and holds it open; file_save_open
+// with "wb" (from its start) or "ab" (at its end) then hands out that open file, never one found
+// by name, and no other mode opens it. file_save_commit checks that it holds `size` bytes, gives
+// it the old file's permissions and owner, stores it and puts it in the old file's place, the link
+// kept; file_save_abort removes it. Both end the save. False when the file cannot be made or put in
 // place, with errno set.
 bool file_save_begin(const char* name);
-const char* file_save_name();  // the held file's name; empty when no save is open
+FileStream* file_save_open(const char* openmode);  // null when no save is open
 bool file_save_commit(std::uint32_t size);
 void file_save_abort();
 // The next save takes its name only while no file has it: its commit fails (and

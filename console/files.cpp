@@ -70,7 +70,6 @@ void platform::open_standard_files() {
 
 FileStream* file_open(const char* name, const char* openmode) {
   if (open_hook != nullptr) open_hook(name, openmode);
-  if (saving.is_open() && saving.temp_name() == name) return open_saving(openmode);
   for (FileStream& f : pool) {
     if (f.stream != nullptr) continue;
     f.stream = std::strcmp(openmode, "rb") == 0 ? open_for_reading(name) : std::fopen(name, openmode);
@@ -124,7 +123,12 @@ bool file_save_begin(const char* name) {
 
 bool file_save_lost_name() { return saving.error() == EEXIST; }
 
-const char* file_save_name() { return saving.is_open() ? saving.temp_name().c_str() : ""; }
+FileStream* file_save_open(const char* openmode) {
+  if (!saving.is_open()) return nullptr;
+  // The hook sees the held file's opens as any other, under the name it has until the commit.
+  if (open_hook != nullptr) open_hook(saving.temp_name().c_str(), openmode);
+  return open_saving(openmode);
+}
 
 bool file_save_commit(std::uint32_t size) {
   saving_stream = FileStream{};

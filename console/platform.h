@@ -234,8 +234,8 @@ void timer_out(std::uint16_t port, std::uint8_t value);
 // timer stopped. Tests call it between cases.
 void reset_timer();
 
-// A function that file_open calls with the name and the open mode just before it opens the file,
-// or null (the start value). Tests use it to change the files between two opens, as another
+// A function that file_open (and file_save_open, with the held file's name) calls with the name
+// and the open mode just before it opens the file, or null (the start value). Tests use it to change the files between two opens, as another
 // program could. The steps of a save have a hook of their own (console/safe_write.h).
 using FileOpenHook = void (*)(const char* name, const char* openmode);
 void set_file_open_hook(FileOpenHook hook);

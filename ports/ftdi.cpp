@@ -58,7 +58,7 @@ constexpr std::size_t answers_per_transfer = 512;
 constexpr std::uint64_t transfer_ns = 50000000;
 
 // Sleeps until `t` on the monotonic clock; false when a signal or a stop interrupted it.
-bool sleep_until(std::uint64_t t) {
+bool sleep_unless_stopped(std::uint64_t t) {
   if (stop_asked()) return false;
   const timespec ts{static_cast<time_t>(t / 1000000000ULL), static_cast<long>(t % 1000000000ULL)};
   return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == 0 && !stop_asked();
@@ -290,7 +290,7 @@ class Ft232h : public FtdiPort, private BatchSide {
     }
     if (mode_ == Mode::live && device_ > host_.now() + ahead_ns) {
       flush();
-      return sleep_until(device_ - ahead_ns);
+      return sleep_unless_stopped(device_ - ahead_ns);
     }
     return true;
   }

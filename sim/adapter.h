@@ -46,9 +46,9 @@ class Watcher {
 
 // What connects and removes pagers as time goes on (a series' bench): told the time before every
 // register access, and the lines of the data register that it changes.
-class BenchHook {
+class PagerChanger {
  public:
-  virtual ~BenchHook() = default;
+  virtual ~PagerChanger() = default;
   virtual void at(std::uint64_t t, std::uint8_t data_changes) = 0;
 };
 
@@ -64,7 +64,7 @@ class Adapter : public platform::LatchedPort {
   bool sda_open = false;         // pin 10 reads its pull-up whatever drives the bus
   std::vector<Chip*> chips;      // the simulated pager
   Watcher* watcher = nullptr;
-  BenchHook* bench = nullptr;
+  PagerChanger* bench = nullptr;
 
   std::uint8_t in(std::uint16_t port) override;
   std::uint8_t status();

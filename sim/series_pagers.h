@@ -24,7 +24,7 @@ namespace sim {
 inline constexpr std::uint64_t bench_remove_after_ns = 1'000'000'000;
 inline constexpr std::uint64_t bench_connect_after_ns = 1'000'000'000;
 
-class SeriesPagers : public BenchHook {
+class SeriesPagers : public PagerChanger {
  public:
   // Locks `folder` for the run and takes its pager files (its regular files by name, without the
   // temporary files of a save), each read once and checked to be writable, as the folder is.

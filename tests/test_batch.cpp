@@ -28,6 +28,7 @@
 #include "40VK/layout.h"
 #include "40VK/sequence.h"
 #include "app/batch.h"
+#include "app/batch_run.h"
 #include "app/program.h"
 #include "sim/factory.h"
 #include "sim/pager.h"

@@ -11,7 +11,7 @@
 
 #include "console/adapter_lines.h"
 #include "ports/gpio_wiring.h"
-#include "tests/standin/bench.h"
+#include "tests/standin/hardware.h"
 #include "tests/standin/readme_wiring.h"
 
 namespace standin::chips {
@@ -59,7 +59,7 @@ std::vector<Wire> file_wires(const std::string& path) {
 // The adapter on one chip's lines.
 struct Adapter {
   platform::RealClock host;  // the lines change when the program sets them
-  Bench bench{host};
+  Hardware hardware{host};
   std::vector<Wire> wires;
   Chip* chip;
   std::vector<bool> first_done = std::vector<bool>(gpio::line_count, false);
@@ -88,7 +88,7 @@ struct Adapter {
       (w.port->reg == adapter::control_register ? control : data) |=
           static_cast<std::uint8_t>(1u << w.port->bit);
     }
-    sim::Adapter& a = bench.adapter;
+    sim::Adapter& a = hardware.adapter;
     if (data != a.data) a.out(adapter::data_register, data);
     if (control != a.control) a.out(adapter::control_register, control);
   }
@@ -106,7 +106,7 @@ struct Adapter {
   // wiring.
   int input(std::size_t i) {
     const Wire& w = wires[i];
-    const bool line = (((bench.adapter.status() >> w.port->bit) & 1) != 0) != w.port->inverted;
+    const bool line = (((hardware.adapter.status() >> w.port->bit) & 1) != 0) != w.port->inverted;
     return line != w.inverted ? 1 : 0;
   }
 };
@@ -149,7 +149,7 @@ struct Machine {
   }
   // A program that ends with the lines requested (a signal, std::exit) still keeps the pager.
   ~Machine() {
-    if (adapter) adapter->bench.finish();
+    if (adapter) adapter->hardware.finish();
   }
 
   Chip* find(const std::string& name) {
@@ -301,7 +301,7 @@ void close(Chip& chip, const void* handle) {
   chip.driver = nullptr;
   Machine& m = machine();
   if (Adapter* a = m.on(chip)) {
-    a->bench.finish();
+    a->hardware.finish();
     m.adapter.reset();
   }
 }

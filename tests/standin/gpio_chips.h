@@ -15,11 +15,11 @@
 //   K40_GPIO_REFUSE    "permission": no chip can be opened (EACCES), as without the udev rule
 //   K40_GPIO_WIRING    the adapter's wiring, a file as k40eedi --wiring takes it
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
-//                      pager and the call log (tests/standin/bench.h). The log has a line for each
-//                      request, release and close of the adapter's chip ("request gpiochip0 output
-//                      17 27 ... by k40eedi", "release gpiochip0 13", "close gpiochip0") and a
-//                      misuse line for what the library's manual leaves undefined or the kernel
-//                      refuses. Those of the kernel and the adapter are logged here: a line
+//                      pager and the call log (tests/standin/hardware.h). The log has a line for
+//                      each request, release and close of the adapter's chip ("request gpiochip0
+//                      output 17 27 ... by k40eedi", "release gpiochip0 13", "close gpiochip0")
+//                      and a misuse line for what the library's manual leaves undefined or the
+//                      kernel refuses. Those of the kernel and the adapter are logged here: a line
 //                      requested twice, an adapter input requested as an output or without the
 //                      pull-up its line needs, an output whose first value is not its rest, an
 //                      output released away from its rest (a released line keeps driving its last

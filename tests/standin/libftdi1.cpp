@@ -30,7 +30,7 @@
 //                         first command to the end of the last, the device time of it spent
 //                         idle (waiting for commands) and in clock-only commands, in ns
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
-//                         pager and the call log (tests/standin/bench.h). The log has a line for
+//                         pager and the call log (tests/standin/hardware.h). The log has a line for
 //                         each call other than the data transfers ("open K40A0001", "bitmode
 //                         mpsse", "purge", "close K40A0001"; "at rest" when the first write
 //                         after a purge drives every line at rest) and a misuse line for what the
@@ -56,7 +56,7 @@
 
 #include "console/adapter_lines.h"
 #include "ports/ftdi_wiring.h"
-#include "tests/standin/bench.h"
+#include "tests/standin/hardware.h"
 #include "tests/standin/readme_wiring.h"
 
 namespace {
@@ -138,7 +138,7 @@ class DeviceClock : public platform::Clock {
 // The MPSSE engine of the open device and what is wired to its pins.
 struct Engine {
   DeviceClock clock;
-  standin::Bench bench{clock};
+  standin::Hardware hardware{clock};
   std::vector<Wire> wires;
   bool mpsse = false;
   ftdi::BusLevels value, driven;  // the levels set, and the pins that drive them
@@ -194,7 +194,7 @@ struct Engine {
       (w.port->reg == adapter::control_register ? control : data) |=
           static_cast<std::uint8_t>(1u << w.port->bit);
     }
-    sim::Adapter& a = bench.adapter;
+    sim::Adapter& a = hardware.adapter;
     if (data != a.data) a.out(adapter::data_register, data);
     if (control != a.control) a.out(adapter::control_register, control);
   }
@@ -280,7 +280,7 @@ struct Engine {
       }
       case GET_BITS_LOW: {
         // The pager's levels on the inputs' pins, through the parallel port's status bits.
-        const std::uint8_t status = bench.adapter.status();
+        const std::uint8_t status = hardware.adapter.status();
         std::uint8_t inputs = 0, input_pins = 0;
         for (const Wire& w : wires) {
           if (!w.port->input || w.ac) continue;
@@ -484,7 +484,7 @@ struct Machine {
   ~Machine() {
     if (engine) {
       engine->run_out();
-      engine->bench.finish();
+      engine->hardware.finish();
     }
   }
 
@@ -610,7 +610,7 @@ int ftdi_usb_close(ftdi_context* ftdi) {
   if (!machine().unplugged) e.run_out();
   e.write_stats();
   if (!machine().unplugged && !e.driven_at_rest()) log("misuse: closed with a line not driven at rest");
-  e.bench.finish();
+  e.hardware.finish();
   machine().engine.reset();
   d->open = false;
   it->second.device = nullptr;

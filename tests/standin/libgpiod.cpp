@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/standin/bench.h"
+#include "tests/standin/hardware.h"
 #include "tests/standin/gpio_chips.h"
 
 struct gpiod_line;

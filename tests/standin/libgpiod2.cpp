@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/standin/bench.h"
+#include "tests/standin/hardware.h"
 #include "tests/standin/gpio_chips.h"
 
 namespace {

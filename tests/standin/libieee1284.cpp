@@ -12,7 +12,7 @@
 //   K40_STANDIN_REFUSE  "open": ieee1284_open fails, permission denied (E1284_SYS, EACCES);
 //                       "claim": ieee1284_claim fails, the port busy (E1284_SYS, EBUSY)
 //   K40_STANDIN_PAGER, K40_STANDIN_FAULTS, K40_STANDIN_TRACE, K40_STANDIN_LOG: the simulated
-//                       pager and the call log (tests/standin/bench.h); the log has a line for
+//                       pager and the call log (tests/standin/hardware.h); the log has a line for
 //                       each call ("open parport0", "claim parport0", ...) and a misuse line for
 //                       the lines of an unclaimed port, a port opened twice, a port of a freed list
 //
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "console/adapter_lines.h"
-#include "tests/standin/bench.h"
+#include "tests/standin/hardware.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ constexpr int control_lines = C1284_NSTROBE | C1284_NAUTOFD | C1284_NINIT | C128
 using standin::env;
 using standin::give_up;
 using standin::log;
-using standin::Bench;
+using standin::Hardware;
 
 // One port of the machine. Its parport is what the caller holds.
 struct Port {
@@ -55,7 +55,7 @@ struct Port {
 
 struct Machine {
   std::vector<std::unique_ptr<Port>> ports;
-  std::unique_ptr<Bench> bench;  // while a port is open
+  std::unique_ptr<Hardware> hardware;  // while a port is open
 
   Machine() {
     const char* listed = std::getenv("K40_STANDIN_PORTS");
@@ -75,7 +75,7 @@ struct Machine {
   }
   // A program that ends with the port open (a signal, std::exit) still keeps the pager.
   ~Machine() {
-    if (bench) bench->finish();
+    if (hardware) hardware->finish();
   }
 
   Port* find(const parport* pub) {
@@ -146,12 +146,12 @@ int ieee1284_open(parport* pub, int flags, int* capabilities) {
     errno = EACCES;
     return E1284_SYS;
   }
-  if (machine().bench) {  // one port at a time: it has the pager
+  if (machine().hardware) {  // one port at a time: it has the pager
     errno = EBUSY;
     return E1284_SYS;
   }
   static platform::RealClock host;  // the lines change when the program writes them
-  machine().bench = std::make_unique<Bench>(host);
+  machine().hardware = std::make_unique<Hardware>(host);
   p->open = true;
   if (capabilities != nullptr) *capabilities = CAP1284_RAW;
   return E1284_OK;
@@ -163,8 +163,8 @@ int ieee1284_close(parport* pub) {
   log("close " + p->name);
   p->open = false;
   p->claimed = false;
-  machine().bench->finish();
-  machine().bench.reset();
+  machine().hardware->finish();
+  machine().hardware.reset();
   return E1284_OK;
 }
 
@@ -191,18 +191,18 @@ void ieee1284_release(parport* pub) {
 // registers, which the manual's S1284_INVERTED and C1284_INVERTED convert to and from.
 int ieee1284_read_status(parport* pub) {
   if (usable(pub, "read_status", true) == nullptr) return E1284_INVALIDPORT;
-  return (machine().bench->adapter.in(adapter::status_register) ^ S1284_INVERTED) & status_lines;
+  return (machine().hardware->adapter.in(adapter::status_register) ^ S1284_INVERTED) & status_lines;
 }
 
 void ieee1284_write_data(parport* pub, unsigned char dt) {
   if (usable(pub, "write_data", true) == nullptr) return;
-  machine().bench->adapter.out(adapter::data_register, dt);
+  machine().hardware->adapter.out(adapter::data_register, dt);
 }
 
 void ieee1284_write_control(parport* pub, unsigned char ct) {
   if (usable(pub, "write_control", true) == nullptr) return;
   if ((ct & ~control_lines) != 0) log("misuse: write_control with bits that are no lines");
-  machine().bench->adapter.out(adapter::control_register,
+  machine().hardware->adapter.out(adapter::control_register,
                                static_cast<std::uint8_t>((ct & control_lines) ^ C1284_INVERTED));
 }
 

@@ -1,5 +1,5 @@
-// The simulated adapter and pager behind a stand-in's port (tests/standin/bench.h).
-#include "tests/standin/bench.h"
+// The simulated adapter and pager behind a stand-in's port (tests/standin/hardware.h).
+#include "tests/standin/hardware.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ void log(const std::string& line) {
   }
 }
 
-Bench::Bench(platform::Clock& line_clock) : clock(line_clock) {
+Hardware::Hardware(platform::Clock& line_clock) : clock(line_clock) {
   platform::install(nullptr, &adapter, &clock);
   sim::PagerMemory memory = sim::factory_content();
   pager_file = env("K40_STANDIN_PAGER");
@@ -68,7 +68,7 @@ Bench::Bench(platform::Clock& line_clock) : clock(line_clock) {
   }
 }
 
-void Bench::finish() {
+void Hardware::finish() {
   if (const std::string path = env("K40_STANDIN_VIOLATIONS"); !path.empty())
     if (const std::string e =
             sim::write_violations(path, pager.eeprom.violations, pager.decoder.violations);

@@ -32,7 +32,7 @@ std::string env(const char* name);
 void log(const std::string& line);
 
 // The adapter and pager on `clock`, the time at which the port's lines change.
-struct Bench {
+struct Hardware {
   platform::Clock& clock;
   sim::Adapter adapter;
   sim::Pager pager;
@@ -41,7 +41,7 @@ struct Bench {
   std::string pager_file;
   std::uint64_t trace_origin = 0;  // the clock at the trace's time 0
 
-  explicit Bench(platform::Clock& line_clock);
+  explicit Hardware(platform::Clock& line_clock);
   // Keeps what the pager holds and ends the trace with its violations, as k40eedi-sim does when
   // it ends.
   void finish();

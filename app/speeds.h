@@ -1,0 +1,18 @@
+// The editor's "Program speed" by its text, as --speed names it (text_syncdelay's rows).
+#pragma once
+
+#include <string>
+
+namespace k40 {
+
+// Whether two names are the same, ASCII letter case aside.
+bool same_ignoring_case(const std::string& a, const std::string& b);
+
+// The text of the row of text_syncdelay, without its padding.
+std::string speed_text(int row);
+// The row that `name` names, letter case aside; -1 for none.
+int speed_row(const std::string& name);
+// Every speed's text, separated by commas.
+std::string speed_list();
+
+}  // namespace k40
