@@ -14,6 +14,7 @@
 #include "app/speeds.h"
 #include "console/command_line.h"
 #include "console/input_file.h"
+#include "console/letter_case.h"
 #include "console/safe_write.h"
 
 namespace k40 {
@@ -105,7 +106,7 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
   if (!o.step_ms.empty() && !o.check_adapter) return "--step-ms goes with --check-adapter";
   if (!o.step_ms.empty() && o.step_milliseconds() == 0)
     return "--step-ms takes a number of milliseconds, 1 to 60000, not '" + o.step_ms + "'";
-  if (commands == 1 && argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001"))
+  if (commands == 1 && argc > 1 && argv[1] != nullptr && letter_case::same_folded(argv[1], "5001"))
     return "--write, --read, --verify, --write-each, --read-each, --restore and --load are for "
            "the pager editor, not the array programmer (5001); --restore takes an array backup "
            "without it";
@@ -118,7 +119,7 @@ std::string check_batch_options(const BatchOptions& o, int argc, char** argv) {
     if (!o.log.empty() && o.read_each.empty()) return "--log goes with --write-each or --read-each";
     if (o.resume) return "--resume goes with --write-each";
   }
-  const bool programmer = argc > 1 && argv[1] != nullptr && same_ignoring_case(argv[1], "5001");
+  const bool programmer = argc > 1 && argv[1] != nullptr && letter_case::same_folded(argv[1], "5001");
   if (!o.batch()) {
     if (o.accept) return "--accept goes with --write, --read, --verify or a series";
     // The array programmer has no field for the speed; the editor has its own on page 3.

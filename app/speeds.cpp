@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "40VK/config.h"
+#include "console/letter_case.h"
 
 namespace k40 {
 
@@ -20,20 +21,11 @@ constexpr int speed_count = sizeof text_syncdelay / sizeof text_syncdelay[0];
 
 }  // namespace
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string speed_text(int row) { return trimmed(text_syncdelay[row], sizeof text_syncdelay[row]); }
 
 int speed_row(const std::string& name) {
   for (int row = 0; row < speed_count; ++row)
-    if (same_ignoring_case(name, speed_text(row))) return row;
+    if (letter_case::same_folded(name, speed_text(row))) return row;
   return -1;
 }
 

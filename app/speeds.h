@@ -5,9 +5,6 @@
 
 namespace k40 {
 
-// Whether two names are the same, ASCII letter case aside.
-bool same_ignoring_case(const std::string& a, const std::string& b);
-
 // The text of the row of text_syncdelay, without its padding.
 std::string speed_text(int row);
 // The row that `name` names, letter case aside; -1 for none.

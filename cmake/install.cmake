@@ -71,8 +71,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "k40eedi edits a pager's configuration in an 80 x 25 colour text form, writes it
 to the pager's AT24C02 EEPROM and PCF5001 decoder through a programming adapter
 on the parallel port, on a USB FT232H or on a Raspberry Pi's GPIO header with
-a read-back check, reads it back, and keeps it in 370-byte files. With the argument 5001 it edits the decoder's
-bit arrays.
+a read-back check, reads it back, and keeps it in 370-byte files. With the
+argument 5001 it edits the decoder's bit arrays.
 
 k40eedi-sim runs the same program on a simulated adapter and pager, for
 training and testing without hardware. k40eedi-cfg shows, checks, compares,
