@@ -11,6 +11,7 @@
 #include "PCF5001/pcf5001.h"
 #include "app/backup.h"
 #include "app/batch_steps.h"
+#include "app/serieslog.h"
 #include "console/safe_write.h"
 
 namespace k40 {
@@ -19,7 +20,7 @@ Written read_configuration(Run& run, bool accept, const char* interrupt) {
   run.transfer("read", interrupt);
   if (seq_read(Run::stage_shown) == transfer::no_power) {
     run.on_interrupt(told::after);
-    return {no_power(run), "no power", message_text(msg::no_power)};
+    return {no_power(run), serieslog::result_no_power, message_text(msg::no_power)};
   }
   run.on_interrupt(told::after);
   const std::uint8_t* const arrays[3] = {rarray1, rarray2, rarray3};
@@ -30,8 +31,9 @@ Written read_configuration(Run& run, bool accept, const char* interrupt) {
   const int status = take_read_side(run, "the pager's data", accept, batch_status::pager_failed,
                                     "nothing was saved");
   if (status >= 0)
-    return {status, "fail", "the pager's data fail the checks", held_sha256, addresses};
-  return {batch_status::done, "ok", "read", held_sha256, addresses};
+    return {status, serieslog::result_fail, "the pager's data fail the checks", held_sha256,
+            addresses};
+  return {batch_status::done, serieslog::result_ok, "read", held_sha256, addresses};
 }
 
 int read_command(Run& run) {

@@ -18,8 +18,8 @@ int restore_command(Run& run);  // --restore BACKUP (app/batch_restore.cpp)
 // What a write or a read of the configuration did, as the series logs it.
 struct Written {
   int status;  // batch_status, as --write ends
-  // "ok", "fail", "no power"; "refused" for an address refusal, "no backup" when what the pager
-  // held could not be kept (nothing was written)
+  // one of the series log's result words (app/serieslog.h): ok, fail, no power; refused for an
+  // address refusal, no backup when what the pager held could not be kept (nothing was written)
   std::string result;
   std::string reason;  // the line --write ends with
   // A read's pager as it was read, before the checks: the SHA-256 of its 370 bytes and its four

@@ -17,9 +17,9 @@ Written write_configuration(Run& run) {
   const Writeresult r = seq_write(Run::stage_shown);
   run.on_interrupt(told::after);
   if (r.outcome == transfer::no_power)
-    return {no_power(run), "no power", message_text(msg::no_power)};
+    return {no_power(run), serieslog::result_no_power, message_text(msg::no_power)};
   if (r.outcome == transfer::refused)
-    return {refused_address(run, r.refusal, "nothing was sent"), "refused",
+    return {refused_address(run, r.refusal, "nothing was sent"), serieslog::result_refused,
             message_text(refusalmsg(r.refusal))};
   if (r.outcome == transfer::not_kept) return not_kept(run);
   if (r.outcome == transfer::held)
@@ -28,10 +28,10 @@ Written write_configuration(Run& run) {
   if (r.outcome == transfer::failed) {
     const std::string why = "fail!: " + run.differs();
     run.say(why);
-    return {batch_status::pager_failed, "fail", why};
+    return {batch_status::pager_failed, serieslog::result_fail, why};
   }
   run.say("written and verified");
-  return {batch_status::done, "ok", "written and verified"};
+  return {batch_status::done, serieslog::result_ok, "written and verified"};
 }
 
 int write_command(Run& run) {

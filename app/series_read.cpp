@@ -151,13 +151,13 @@ int read_each_command(Run& run) {
         std::string why;
         if (seq_build() != encode::ok) {
           w.status = batch_status::refused;
-          w.result = "fail";
+          w.result = serieslog::result_fail;
           w.reason = "an address refused by the editor's checks";
         } else if (file = save_numbered(o.read_each, std::max(number, highest_number(o.read_each)),
                                         why);
                    file.empty()) {
           w.status = batch_status::refused;
-          w.result = "fail";
+          w.result = serieslog::result_fail;
           w.reason = why;
           unsaved = why == folder_full(o.read_each)
                         ? why
