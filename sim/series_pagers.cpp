@@ -77,7 +77,7 @@ void SeriesPagers::at(std::uint64_t t, std::uint8_t data_changes) {
   if (state_ == State::connected) {
     if (data_changes != 0) {
       last_change_ = t;
-      if ((data_changes & line_scl) != 0) transferred_ = true;
+      if ((data_changes & line_reset) != 0 && (adapter_->data & line_reset) == 0) transferred_ = true;
     } else if (transferred_ && t - last_change_ >= bench_remove_after_ns) {
       remove(t);
     }

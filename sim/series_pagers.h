@@ -63,9 +63,11 @@ class SeriesPagers : public PagerChanger {
   State state_ = State::removed;
   std::unique_ptr<Pager> pager_;
   PagerFile file_;
-  // A transfer is traffic on the EEPROM's bus (SCL changes): the decoder's reset at a batch
-  // command's start is no transfer to remove the pager after.
-  bool transferred_ = false;       // SCL has changed since the pager was connected
+  // A transfer takes the EEPROM's bus (reset falls): neither the decoder's reset at a batch
+  // command's start nor the program's start, whose latch lets reset rise, is a transfer to remove
+  // the pager after, so the waits of a write's own decoder reset, which pass a second at the
+  // slower speeds, never remove it.
+  bool transferred_ = false;       // the bus has been taken since the pager was connected
   std::uint64_t last_change_ = 0;  // the time of the last change of a line
   std::uint64_t removed_at_ = 0;
 };

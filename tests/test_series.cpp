@@ -350,6 +350,32 @@ TEST_F(Series, TwentyRowsOnTwentyTwoPagersWithTwoFaultyOnes) {
   }
 }
 
+// At the slower speeds the decoder's reset at the start of every write waits well over the
+// second after which the bench takes a pager away: the bench must wait for the transfer itself,
+// or it removes the first pager before it is written and gives its row to the next one.
+TEST_F(Series, TheBenchLeavesEachPagerInPlaceForItsWholeWriteAtEverySpeed) {
+  for (const char* speed : {"Speed 4", "Low 5", "Interrupt"}) {
+    SCOPED_TRACE(speed);
+    fs::remove_all(dir / "B");
+    fs::remove(dir / "G.csv");
+    const fs::path pagers = bench(dir, "B", 3, dir / "T.BIN");
+    spit(dir / "L.csv", address_list(3));
+    const rig::Outcome r = run(std::string("--fast --pagers B --speed '") + speed +
+                               "' --write-each T.CFG --units L.csv --log G.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "k40eedi-sim: series: 3 done, 0 failed, 0 left\n")) << r.err;
+    const std::vector<csv::Record> log = log_records(dir / "G.csv");
+    ASSERT_EQ(log.size(), 4u);
+    for (int pager = 1; pager <= 3; ++pager) {
+      const csv::Record& line = log[static_cast<std::size_t>(pager)];
+      EXPECT_EQ(line.fields[col_before_addresses], "2004000 2004008 2004016 2004024");
+      char file[16];
+      std::snprintf(file, sizeof file, "P%02d.BIN", pager);
+      EXPECT_EQ(line.fields[col_sent], sha256_of(pagers / file));
+    }
+  }
+}
+
 TEST_F(Series, ABenchUsedUpEndsTheSeriesAndResumeGoesOn) {
   bench(dir, "B", 2, dir / "T.BIN");
   bench(dir, "C", 1, dir / "T.BIN");
