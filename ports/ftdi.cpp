@@ -491,18 +491,22 @@ class Ft232h : public FtdiPort, private BatchSide {
   }
 
   // Reads `size` answer bytes; false when the adapter is gone (a failed transfer, or no answer in
-  // time).
+  // time). The time runs from the last answer that came, so a long batch whose answers arrive a
+  // few at a time on a busy host is never taken for an adapter that went away.
   bool read_answers(unsigned char* answer, int size) {
     // The answer comes once the device has run what was queued before it.
     const std::uint64_t ahead = device_ > host_.now() ? device_ - host_.now() : 0;
-    const auto deadline =
+    auto deadline =
         std::chrono::steady_clock::now() + answer_timeout + std::chrono::nanoseconds(ahead);
     int got = 0;
     while (got < size) {
       const int n = ftdi_read_data(ctx_, answer + got, size - got);
       if (n < 0 || (n == 0 && std::chrono::steady_clock::now() > deadline)) return false;
       got += n;
-      if (n == 0) std::this_thread::yield();
+      if (n > 0)
+        deadline = std::max(deadline, std::chrono::steady_clock::now() + answer_timeout);
+      else
+        std::this_thread::yield();
     }
     return true;
   }
