@@ -29,6 +29,14 @@ void restore_read_side() {
   mov38(rarray3, tarray3);
 }
 
+std::uint8_t arrays_as_sent() {
+  const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
+                    cmp38(rarray3, warray3) == 1;
+  return same ? 1 : 0;
+}
+
+std::uint8_t read_side_as_sent() { return verifybuf() == 1 && arrays_as_sent() == 1 ? 1 : 0; }
+
 std::uint8_t keptbufin[layout::image_size];
 std::uint8_t karray1[layout::array_bits], karray2[layout::array_bits], karray3[layout::array_bits];
 
@@ -130,8 +138,7 @@ transfer seq_write_built(stagereport report) {
   backup_read_side();
   batched(rd_page, 0);
   batched(rd_arrays);
-  const bool same = verifybuf() == 1 && cmp38(rarray1, warray1) == 1 &&
-                    cmp38(rarray2, warray2) == 1 && cmp38(rarray3, warray3) == 1;
+  const bool same = read_side_as_sent() == 1;
   report(same ? stage::verified : stage::failed);
   // The read-back serves only the comparison.
   restore_read_side();
@@ -155,8 +162,7 @@ transfer seq_write_arrays(stagereport report) {
   comxfer = xfer::verify;
   batched(rd_arrays);
   comxfer = xfer::none;
-  const bool same = cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
-                    cmp38(rarray3, warray3) == 1;
+  const bool same = arrays_as_sent() == 1;
   report(same ? stage::verified : stage::failed);
   return same ? transfer::verified : transfer::failed;
 }

@@ -38,6 +38,10 @@ struct Writeresult {
 
 void backup_read_side();   // databufin, rarray1-rarray3 into tempdatabufin, tarray1-tarray3
 void restore_read_side();  // and back
+// 1 when the read side holds what was built to be sent: the decoder arrays (rarray1-rarray3
+// against warray1-warray3), and with them the image (databufin against databufout).
+std::uint8_t arrays_as_sent();
+std::uint8_t read_side_as_sent();
 
 // What the pager held before a write, read into buffers of its own so that databufin and
 // rarray1-rarray3 stay as they are: the image (the editor's writes) and the three decoder arrays.

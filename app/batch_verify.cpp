@@ -57,8 +57,7 @@ int verify_command(Run& run) {
   if (seq_read(Run::stage_shown) == transfer::no_power) return no_power(run);
   if (run.interrupted_here()) return interrupted_status;
   run.on_interrupt(told::after);
-  if (verifybuf() == 1 && cmp38(rarray1, warray1) == 1 && cmp38(rarray2, warray2) == 1 &&
-      cmp38(rarray3, warray3) == 1) {
+  if (read_side_as_sent() == 1) {
     run.say("verified: the pager holds what " + o.verify + " writes");
     return batch_status::done;
   }
