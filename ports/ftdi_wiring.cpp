@@ -103,9 +103,7 @@ std::string parse_wiring(std::string_view text, const std::string& source, Wirin
 }
 
 std::string read_wiring(const std::string& path, Wiring& wiring) {
-  std::string text;
-  if (std::string e = wiring_file::read_text(path, text); !e.empty()) return e;
-  return parse_wiring(text, path, wiring);
+  return wiring_file::read_wiring(path, wiring, parse_wiring);
 }
 
 namespace {

@@ -64,6 +64,16 @@ inline constexpr std::size_t text_limit = 1024 * 1024;
 // The text of the file at `path` into `text`: an empty string, else the message.
 std::string read_text(const std::string& path, std::string& text);
 
+// The wiring file at `path` read and handed to a back end's `parse` (its parse_wiring, which
+// names `path` in its messages) for `wiring`: an empty string, else the message.
+template <typename Wiring>
+std::string read_wiring(const std::string& path, Wiring& wiring,
+                        std::string (*parse)(std::string_view, const std::string&, Wiring&)) {
+  std::string text;
+  if (std::string e = read_text(path, text); !e.empty()) return e;
+  return parse(text, path, wiring);
+}
+
 // "wiring.toml:3", the place of `node` in the messages.
 std::string at_line(const std::string& source, const toml::node& node);
 
